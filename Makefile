@@ -1,0 +1,22 @@
+# Two commands do all set-up from a fresh clone:
+#   make run    builds the program and starts it in examples/ (type the answers at the prompts)
+#   make test   builds everything and runs every test
+# BUILD names the build folder; CMAKE_FLAGS passes options to CMake.
+BUILD ?= build
+CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc)
+
+.PHONY: build run test bench clean
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	cd examples && ../$(BUILD)/bin/respx_7waves
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

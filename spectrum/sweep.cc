@@ -1,0 +1,1 @@
+// Spectrum sweep: peak responses of every wave at every period of the grid.

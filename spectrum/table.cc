@@ -1,0 +1,1 @@
+// Spectrum table output: the header line and one row per period.

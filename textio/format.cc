@@ -1,0 +1,1 @@
+// Formatted records: format texts parsed into operations, then applied to the items.

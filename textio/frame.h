@@ -1,0 +1,63 @@
+// Run-time frame: start-up, STOP, signals and the fatal report that ends a run after a failure.
+//
+// A fatal report on standard error, for example after a missing record file:
+//   list in: end of file
+//   apparent state: unit 11 named quake.csv
+//   last format: list io
+//   lately reading sequential formatted external IO
+// then every unit is closed (a written file is cut where writing stopped) and the process aborts.
+#ifndef TEXTIO_FRAME_H_
+#define TEXTIO_FRAME_H_
+
+#include <string>
+
+namespace textio {
+
+// What the report says about the I/O state. Statement starts and OPEN keep it up to date.
+struct ReportContext {
+  int unit = -1;                 // current unit; -1 before the first statement
+  const char* format = nullptr;  // last format text, or null
+  int format_length = 0;         // characters of it shown in the report
+  bool reading = false;          // "reading" / "writing"
+  bool sequential = false;       // "sequential" / "direct"
+  bool formatted = false;        // "formatted" / "unformatted"
+  bool external = false;         // "external" / "internal"
+};
+ReportContext& report_context();
+
+inline constexpr const char* kListIoFormat = "list io";  // the "format" of list-directed statements
+
+// Message of error number 100..132, or null for any other number.
+const char* error_message(int n);
+
+// First line of a report: "s: <message>\n" for 100..132, "s: end of file\n" for -1, the platform's
+// message for 0..99 (as perror would write it), "s: illegal error number n\n" otherwise.
+std::string fatal_first_line(int n, const char* s);
+// The state lines: "apparent state: ...\n", "last format: ...\n" when there is one, and
+// "lately reading sequential formatted external" (no line end: " IO\n" completes it).
+// `unit_name` is the current unit's stored name, or null when it has none.
+std::string fatal_state_lines(const ReportContext& context, const char* unit_name);
+
+// Reports error n under word s, closes every unit, aborts. Never returns.
+[[noreturn]] void f__fatal(int n, const char* s);
+// Writes `message` and a line end to standard error; then with `kill`: closes every unit and
+// aborts; without: exits with status 1 (process exit closes the units).
+[[noreturn]] void sig_die(const char* message, int kill);
+
+// Start-up pieces, in the order the process entry calls them.
+void f_setarg(int argc, char** argv);
+void f_setsig();
+int f_argc();
+char** f_argv();
+
+// Test support (fuzzing): called at the start of f__fatal with (n, s) and of sig_die with kill
+// set with (0, message). A hook that does not return (longjmp, exception) turns the abnormal end
+// into a return to the harness; a hook that returns lets the run end as usual. Null: no hook.
+using FatalHook = void (*)(int n, const char* word);
+void set_fatal_hook(FatalHook hook);
+// Test support: clears the already-dying flag and the report context.
+void reset_frame_for_testing();
+
+}  // namespace textio
+
+#endif  // TEXTIO_FRAME_H_

@@ -1,0 +1,1 @@
+// List-directed output: values written in their type's layout, records of about 80 characters.
