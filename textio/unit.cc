@@ -12,6 +12,11 @@
 #include "textio/stream.h"
 
 namespace textio {
+
+// OPEN proper. The implicit open of fort.N by a statement start uses it directly: that statement
+// already holds the in-progress mark, which refuses an OPEN made by the program itself.
+static integer open_unit(const olist* a);
+
 namespace {
 
 Unit g_units[kMaxUnits];
@@ -133,7 +138,7 @@ integer connect_statement_unit(const cilist* list, bool formatted) {
   if (!u.connected()) {
     // A unit never opened is connected to fort.N, as an OPEN without a file name would.
     const olist implicit{1, list->unit, nullptr, 0, nullptr, "s", "f", 0, nullptr};
-    if (f_open(&implicit) != 0) {
+    if (open_unit(&implicit) != 0) {
       return formatted ? fail(114, "sfe") : fail(102, "lio");
     }
   }
@@ -176,6 +181,10 @@ void end_statement() { g_in_progress = false; }
 
 integer f_open(const olist* a) {
   if (!g_initialised || g_in_progress) f_init();
+  return open_unit(a);
+}
+
+static integer open_unit(const olist* a) {
   if (static_cast<unsigned>(a->unit) >= kMaxUnits) return unit_fail(a->err, 101, "open");
   report_context().unit = a->unit;
   report_context().external = true;

@@ -1,0 +1,49 @@
+// Runs a program in a child process with scripted standard input and collects what it leaves:
+// standard output and standard error byte for byte, and how it ended.
+#ifndef TESTS_SUPPORT_RUN_PROCESS_H_
+#define TESTS_SUPPORT_RUN_PROCESS_H_
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProcessResult {
+  int exit_code = -1;  // exit status, or -1 when a signal ended the process
+  int signal = 0;      // the signal that ended it, or 0
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+
+struct ProcessOptions {
+  std::string input;            // becomes standard input, then end of file
+  std::string cwd;              // working directory of the child; empty: unchanged
+  bool as_unprivileged = false; // run as user nobody when started as root
+  int signal_after_ms = 0;      // if > 0, send `signal_to_send` after this many milliseconds
+  int signal_to_send = 0;
+};
+
+ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+
+// A fresh empty directory under the system's temporary folder, removed with its files by the
+// destructor.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+bool file_exists(const std::string& path);
+
+}  // namespace testsupport
+
+#endif  // TESTS_SUPPORT_RUN_PROCESS_H_

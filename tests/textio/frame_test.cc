@@ -1,0 +1,211 @@
+// Tests of the run-time frame: report texts, STOP, signals, and the closing of units as a run ends.
+#include "textio/frame.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "tests/support/run_process.h"
+
+namespace {
+
+using testsupport::ProcessResult;
+using testsupport::read_file;
+using testsupport::run_process;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+ProcessResult drive(const std::vector<std::string>& args, const TempDir& dir,
+                    testsupport::ProcessOptions options = {}) {
+  std::vector<std::string> argv{FRAME_DRIVER};
+  argv.insert(argv.end(), args.begin(), args.end());
+  options.cwd = dir.path();
+  return run_process(argv, options);
+}
+
+struct FirstLineCase {
+  int n;
+  const char* word;
+  std::string line;
+};
+
+TEST(FatalReport, FirstLineByErrorNumber) {
+  const FirstLineCase cases[] = {
+      {-1, "list in", "list in: end of file\n"},
+      {100, "startio", "startio: error in format\n"},
+      {107, "open", "open: null file name\n"},
+      {109, "x", "x: unit not connected\n"},
+      {114, "sfe", "sfe: unit not connected\n"},
+      {127, "write start", "write start: can't write file\n"},
+      {131, "I/O recursion", "I/O recursion: I/O started while already doing I/O\n"},
+      {132, "t", "t: Temporary file name (TMPDIR?) too long\n"},
+      {ENOENT, "open", std::string("open: ") + std::strerror(ENOENT) + "\n"},
+      {133, "w", "w: illegal error number 133\n"},
+      {-2, "w", "w: illegal error number -2\n"},
+      {204, "unknown type in lio", "unknown type in lio: illegal error number 204\n"},
+  };
+  for (const FirstLineCase& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(textio::fatal_first_line(c.n, c.word), c.line);
+  }
+}
+
+TEST(FatalReport, StateLinesNameTheUnitFormatAndDirection) {
+  textio::ReportContext context;
+  EXPECT_EQ(textio::fatal_state_lines(context, nullptr),
+            "apparent state: internal I/O\nlately writing direct unformatted internal");
+
+  context = {11, "list io", 7, true, true, true, true};
+  EXPECT_EQ(textio::fatal_state_lines(context, "quake.csv"),
+            "apparent state: unit 11 named quake.csv\nlast format: list io\n"
+            "lately reading sequential formatted external");
+
+  context = {5, "(A20)(more)", 5, true, true, true, true};
+  EXPECT_EQ(textio::fatal_state_lines(context, nullptr),
+            "apparent state: unit 5 (unnamed)\nlast format: (A20)\n"
+            "lately reading sequential formatted external");
+
+  context = {11, nullptr, 0, true, true, true, true};
+  EXPECT_EQ(textio::fatal_state_lines(context, ""),
+            "apparent state: unit 11 named \nlately reading sequential formatted external");
+}
+
+TEST(FatalReport, EveryNumberOfTheTableHasItsMessage) {
+  for (int n = 100; n <= 132; ++n) EXPECT_NE(textio::error_message(n), nullptr) << n;
+  EXPECT_EQ(textio::error_message(99), nullptr);
+  EXPECT_EQ(textio::error_message(133), nullptr);
+}
+
+TEST(Stop, EmptyMessagePrintsNothingAndExitsZero) {
+  TempDir dir;
+  const ProcessResult r = drive({"stop", ""}, dir);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Stop, MessageIsShownOnStandardError) {
+  TempDir dir;
+  const ProcessResult r = drive({"stop", "done"}, dir);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "STOP done statement executed\r\n");
+}
+
+// The reports a user can meet, byte for byte, each ending the process by abort.
+struct ReportCase {
+  const char* title;
+  std::vector<std::string> args;
+  std::string err;
+};
+
+TEST(FatalReportDeathTest, ReportsEndTheRunByAbort) {
+  const ReportCase cases[] = {
+      {"missing record file",
+       {"open", "quake.csv", "read-eof"},
+       "list in: end of file\r\napparent state: unit 11 named quake.csv\r\n"
+       "last format: list io\r\nlately reading sequential formatted external IO\r\n"},
+      {"blank file name",
+       {"open", "   ", ""},
+       "open: null file name\r\napparent state: unit 11 named \r\n"
+       "lately reading sequential formatted external IO\r\n"},
+      {"folder missing",
+       {"open", "nodir/out.csv", ""},
+       std::string("open: ") + std::strerror(ENOENT) +
+           "\r\napparent state: unit 11 named nodir/out.csv\r\n"
+           "lately reading sequential formatted external IO\r\n"},
+      {"number outside the table",
+       {"fatal", "200", "odd"},
+       "odd: illegal error number 200\r\napparent state: internal I/O\r\n"
+       "lately writing direct unformatted internal IO\r\n"},
+      {"statement inside a statement",
+       {"recursion"},
+       "I/O recursion: I/O started while already doing I/O\r\n"
+       "apparent state: internal I/O\r\nlately writing direct unformatted internal IO\r\n"},
+      {"report while reporting",
+       {"fatal-twice"},
+       "list in: end of file\r\napparent state: internal I/O\r\n"
+       "lately writing direct unformatted internal"
+       "again: end of file\r\n(f__fatal already called, aborting.)IOT Trap\r\n"},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    const ProcessResult r = drive(c.args, dir);
+    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(FatalReportDeathTest, MissingRecordFileIsLeftEmpty) {
+  TempDir dir;
+  drive({"open", "quake.csv", "read-eof"}, dir);
+  ASSERT_TRUE(testsupport::file_exists(dir.file("quake.csv")));
+  EXPECT_EQ(read_file(dir.file("quake.csv")), "");
+}
+
+TEST(FatalReportDeathTest, WrittenFileIsCutAtTheLastRecord) {
+  TempDir dir;
+  write_file(dir.file("table.csv"), std::string(5000, 'x'));
+  const ProcessResult r = drive({"write-and-fatal", "table.csv", "header"}, dir);
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(read_file(dir.file("table.csv")), "header\r\n");
+}
+
+TEST(FatalReportDeathTest, ConsoleOutputBeforeTheReportIsKept) {
+  TempDir dir;
+  const ProcessResult r = drive({"console-then-fatal"}, dir);
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.out, "to the console\r\n");
+}
+
+TEST(FatalReportDeathTest, ReadOnlyTableFailsAtItsFirstWrite) {
+  // Run unprivileged: permission bits do not stop root from writing.
+  TempDir dir;
+  write_file(dir.file("old.csv"), "old table\r\n");
+  ::chmod(dir.file("old.csv").c_str(), 0444);
+  testsupport::ProcessOptions options;
+  options.as_unprivileged = true;
+  const ProcessResult r = drive({"open", "old.csv", "write", "header"}, dir, options);
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.err,
+            "write start: can't write file\r\napparent state: unit 11 named old.csv\r\n"
+            "last format: (100(A10))\r\nlately writing sequential formatted external IO\r\n");
+  EXPECT_EQ(read_file(dir.file("old.csv")), "old table\r\n");
+}
+
+// Interrupt and termination end the run with status 1 after closing the units; a written file
+// ends after the last record written.
+struct SignalCase {
+  int signal;
+  std::string err;
+  int exit_code;  // -1: ended by SIGABRT
+};
+
+TEST(SignalDeathTest, EachSignalHasItsMessageAndEnd) {
+  const SignalCase cases[] = {
+      {SIGINT, "Interrupt\r\n", 1},
+      {SIGTERM, "Killed\r\n", 1},
+      {SIGFPE, "Floating Exception\r\n", -1},
+      {SIGABRT, "IOT Trap\r\n", -1},
+  };
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.signal);
+    TempDir dir;
+    write_file(dir.file("table.csv"), std::string(10000, 'o'));
+    const ProcessResult r =
+        drive({"write-and-signal", "table.csv", "row 1", std::to_string(c.signal)}, dir);
+    EXPECT_EQ(r.err, c.err);
+    if (c.exit_code < 0) {
+      EXPECT_EQ(r.signal, SIGABRT);
+    } else {
+      EXPECT_EQ(r.exit_code, c.exit_code);
+    }
+    EXPECT_EQ(read_file(dir.file("table.csv")), "row 1\r\n");
+  }
+}
+
+}  // namespace

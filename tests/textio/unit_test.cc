@@ -1,0 +1,233 @@
+// Tests of the unit table: OPEN, CLOSE, cutting at close, direction switches, the CR LF stream.
+#include "textio/unit.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/run_process.h"
+#include "textio/io.h"
+#include "textio/stream.h"
+
+namespace {
+
+using namespace textio;
+using testsupport::file_exists;
+using testsupport::read_file;
+using testsupport::write_file;
+
+// Each test runs in a fresh folder with a fresh unit table.
+class UnitTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_io_for_testing();
+    f_init();
+    old_cwd_ = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override {
+    reset_io_for_testing();
+    ASSERT_EQ(::chdir(old_cwd_), 0);
+    std::free(old_cwd_);
+  }
+
+  // OPEN as the program does it: the name in a 30-character field.
+  integer open(int unit, const std::string& name, integer err = 0) {
+    s_copy(field_, name.data(), 30, static_cast<ftnlen>(name.size()));
+    const olist list{err, unit, field_, 30, nullptr, nullptr, nullptr, 0, nullptr};
+    return f_open(&list);
+  }
+  integer close(int unit) {
+    const cllist list{0, unit, nullptr};
+    return f_clos(&list);
+  }
+  void write_record(int unit, const std::string& text) {
+    Unit& u = unit_at(unit);
+    if (!u.last_was_write) {
+      ASSERT_EQ(switch_to_writing(u), 0);
+    }
+    unit_write_record(u, text.data(), text.size());
+  }
+  std::string read_chars(int unit, int count) {
+    Unit& u = unit_at(unit);
+    if (u.last_was_write) {
+      EXPECT_EQ(switch_to_reading(u), 0);
+    }
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      const int c = unit_getc(u);
+      if (c == EOF) break;
+      text += static_cast<char>(c);
+    }
+    return text;
+  }
+
+  testsupport::TempDir dir_;
+  char* old_cwd_ = nullptr;
+  char field_[30];
+};
+
+TEST_F(UnitTable, OpenCreatesAMissingFileEmpty) {
+  ASSERT_EQ(open(11, "quake.csv"), 0);
+  EXPECT_TRUE(file_exists("quake.csv"));
+  EXPECT_EQ(unit_at(11).access, kWriteOnly);
+  // The first READ reopens it for reading at its start and meets its end at once.
+  EXPECT_EQ(read_chars(11, 1), "");
+  EXPECT_EQ(unit_at(11).access, kReadWrite);
+  EXPECT_EQ(close(11), 0);
+  EXPECT_EQ(read_file("quake.csv"), "");
+}
+
+TEST_F(UnitTable, NameKeepsLeadingBlanksAndLosesTrailingOnes) {
+  ASSERT_EQ(open(11, "  a b  "), 0);
+  EXPECT_EQ(unit_at(11).name, "  a b");
+  close(11);
+  EXPECT_TRUE(file_exists("  a b"));
+}
+
+TEST_F(UnitTable, WrittenFileEndsAfterTheLastByteWritten) {
+  write_file("table.csv", std::string(10000, 'z'));
+  ASSERT_EQ(open(11, "table.csv"), 0);
+  EXPECT_EQ(unit_at(11).access, kReadWrite);
+  write_record(11, "period(s),Acc");
+  write_record(11, "0.05,1.00");
+  ASSERT_EQ(close(11), 0);
+  EXPECT_EQ(read_file("table.csv"), "period(s),Acc\r\n0.05,1.00\r\n");
+}
+
+TEST_F(UnitTable, WrittenFileLongerThanBeforeIsKeptWhole) {
+  write_file("table.csv", "ab");
+  ASSERT_EQ(open(11, "table.csv"), 0);
+  write_record(11, "longer than before");
+  ASSERT_EQ(close(11), 0);
+  EXPECT_EQ(read_file("table.csv"), "longer than before\r\n");
+}
+
+TEST_F(UnitTable, FileOnlyReadIsNeverCut) {
+  write_file("quake.csv", "t,a1\r\n0.00,1.5\r\n0.01,2.5\r\n");
+  ASSERT_EQ(open(11, "quake.csv"), 0);
+  EXPECT_EQ(read_chars(11, 6), "t,a1\n0");
+  ASSERT_EQ(close(11), 0);
+  EXPECT_EQ(read_file("quake.csv"), "t,a1\r\n0.00,1.5\r\n0.01,2.5\r\n");
+}
+
+TEST_F(UnitTable, ReadThenWriteContinuesAtTheCharacterReached) {
+  write_file("mixed.txt", "abcdef\r\n");
+  ASSERT_EQ(open(11, "mixed.txt"), 0);
+  Unit& u = unit_at(11);
+  EXPECT_EQ(read_chars(11, 4), "abcd");
+  unit_ungetc(u, 'd');  // the reader looked one character ahead
+  EXPECT_EQ(unit_tell(u), 3);
+  write_record(11, "X");
+  ASSERT_EQ(close(11), 0);
+  EXPECT_EQ(read_file("mixed.txt"), "abcX\r\n");
+}
+
+TEST_F(UnitTable, UnitIsUnconnectedAfterCloseAndTheConsoleStaysOpen) {
+  ASSERT_EQ(open(11, "quake.csv"), 0);
+  ASSERT_EQ(close(11), 0);
+  EXPECT_FALSE(unit_at(11).connected());
+  EXPECT_FALSE(unit_at(11).named);
+
+  f_exit();
+  for (int n : {0, 5, 6}) EXPECT_FALSE(unit_at(n).connected()) << n;
+  // The streams themselves were not closed.
+  EXPECT_NE(std::fflush(stdout), EOF);
+  EXPECT_GE(::fcntl(STDOUT_FILENO, F_GETFD), 0);
+}
+
+TEST_F(UnitTable, FinalClosingRunsOncePerRun) {
+  write_file("table.csv", std::string(100, 'z'));
+  ASSERT_EQ(open(11, "table.csv"), 0);
+  write_record(11, "first");
+  f_exit();
+  EXPECT_EQ(read_file("table.csv"), "first\r\n");
+  ASSERT_EQ(open(11, "table.csv"), 0);
+  f_exit();  // a second call does nothing: the unit stays connected
+  EXPECT_TRUE(unit_at(11).connected());
+}
+
+TEST_F(UnitTable, OpenOnAnotherNameClosesAndCutsTheFirstFile) {
+  write_file("one.csv", std::string(100, 'z'));
+  ASSERT_EQ(open(11, "one.csv"), 0);
+  write_record(11, "1");
+  ASSERT_EQ(open(11, "two.csv"), 0);
+  EXPECT_EQ(read_file("one.csv"), "1\r\n");
+  EXPECT_EQ(unit_at(11).name, "two.csv");
+}
+
+TEST_F(UnitTable, StatementOnAnUnconnectedUnitOpensFortN) {
+  const cilist list{0, 12, 0, nullptr, 0};
+  begin_statement(&list);
+  ASSERT_EQ(connect_statement_unit(&list, true), 0);
+  end_statement();
+  EXPECT_TRUE(unit_at(12).connected());
+  EXPECT_EQ(unit_at(12).name, "fort.12");
+  EXPECT_TRUE(file_exists("fort.12"));
+}
+
+TEST_F(UnitTable, FailuresReturnWhenTheControlListHasABranch) {
+  EXPECT_EQ(open(100, "x", /*err=*/1), 101);
+  EXPECT_EQ(open(-1, "x", /*err=*/1), 101);
+  EXPECT_EQ(open(11, "    ", /*err=*/1), 107);
+
+  const cilist with_end{0, 11, 1, nullptr, 0};
+  begin_statement(&with_end);
+  EXPECT_TRUE(io_in_progress());
+  EXPECT_EQ(fail(-1, "list in"), -1);
+  EXPECT_FALSE(io_in_progress());
+
+  const cilist bad_unit{1, 150, 0, nullptr, 0};
+  begin_statement(&bad_unit);
+  EXPECT_EQ(connect_statement_unit(&bad_unit, false), 101);
+  EXPECT_FALSE(io_in_progress());
+}
+
+TEST_F(UnitTable, ConsoleUnitsCannotTurnAround) {
+  EXPECT_EQ(switch_to_reading(unit_at(6)), 126);
+  EXPECT_EQ(switch_to_writing(unit_at(5)), 127);
+}
+
+TEST_F(UnitTable, CloseOfAnUnknownUnitDoesNothing) {
+  EXPECT_EQ(close(150), 0);
+  EXPECT_EQ(close(42), 0);
+}
+
+// The stream: line ends stored as CR LF, read back as one LF; a lone CR is a character.
+TEST_F(UnitTable, RecordsEndInCrLfAndCrLfReadsAsOneLineEnd) {
+  ASSERT_EQ(open(11, "text.txt"), 0);
+  write_record(11, std::string("a\nb\0c", 5));
+  write_record(11, "");
+  close(11);
+  EXPECT_EQ(read_file("text.txt"), std::string("a\r\nb\0c\r\n\r\n", 10));
+
+  write_file("text.txt", "x\r\ny\rz\r\r\n\n");
+  ASSERT_EQ(open(11, "text.txt"), 0);
+  EXPECT_EQ(read_chars(11, 20), "x\ny\rz\r\n\n");
+}
+
+TEST_F(UnitTable, PushBackOfALineEndKeepsThePositionExact) {
+  write_file("text.txt", "ab\r\ncd\n");
+  ASSERT_EQ(open(11, "text.txt"), 0);
+  Unit& u = unit_at(11);
+  EXPECT_EQ(read_chars(11, 3), "ab\n");
+  unit_ungetc(u, '\n');
+  EXPECT_EQ(unit_tell(u), 2);
+  EXPECT_EQ(read_chars(11, 4), "\ncd\n");
+  EXPECT_EQ(unit_getc(u), EOF);
+}
+
+TEST(CharacterAssignment, CopiesCutsAndPads) {
+  char a[4];
+  s_copy(a, ",Acc", 4, 4);
+  EXPECT_EQ(std::string(a, 4), ",Acc");
+  s_copy(a, "ab", 4, 2);
+  EXPECT_EQ(std::string(a, 4), "ab  ");
+  s_copy(a, "abcdef", 4, 6);
+  EXPECT_EQ(std::string(a, 4), "abcd");
+}
+
+}  // namespace
