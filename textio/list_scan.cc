@@ -1,0 +1,90 @@
+// List value scanning: decimal conversion, repeat counts and the character
+// value store.
+#include "textio/list_scan.h"
+
+#include <cinttypes>
+#include <cstdlib>
+
+namespace textio {
+namespace {
+
+void* system_realloc(void* block, std::size_t size) {
+  return std::realloc(block, size);
+}
+
+StoreRealloc g_realloc = system_realloc;
+
+}  // namespace
+
+double decimal_value(const DecimalDigits& d, std::int64_t exponent_field) {
+  int count = d.count;
+  std::int64_t exponent = d.exponent + exponent_field;
+  // Trailing zeros only lengthen the text: 100 is converted as 1e2.
+  while (count > 0 && d.digits[count - 1] == '0') {
+    --count;
+    ++exponent;
+  }
+  if (count == 0) return 0.0;  // only zeros: +0 whatever the sign
+
+  // "-" 40 digits "e" sign 19 digits NUL fits easily; no allocation per number.
+  char text[2 * kMaxSignificantDigits];
+  int n = 0;
+  if (d.negative) text[n++] = '-';
+  for (int i = 0; i < count; ++i) text[n++] = d.digits[i];
+  if (exponent != 0) {
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n),
+                  "e%" PRId64, exponent);
+  } else {
+    text[n] = '\0';
+  }
+  // strtod rounds correctly; beyond the double range it gives a signed infinity
+  // or zero (ERANGE, which is no error here).
+  return std::strtod(text, nullptr);
+}
+
+std::int32_t repeat_count(const DecimalDigits& d) {
+  // d.exponent > 0 means digits beyond the 40th were seen; the value is then
+  // far too large.
+  if (d.negative || d.exponent != 0) return 0;
+  return repeat_count(d.digits, static_cast<std::size_t>(d.count));
+}
+
+std::int32_t repeat_count(const char* text, std::size_t size) {
+  std::int64_t r = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    r = r * 10 + (text[i] - '0');
+    if (r > INT32_MAX) return 0;
+  }
+  return static_cast<std::int32_t>(r);
+}
+
+CharStore::~CharStore() { release(); }
+
+ScanStatus CharStore::start() {
+  release();
+  data_ = static_cast<char*>(g_realloc(nullptr, kGrowth));
+  if (!data_) return kNoSpace;
+  capacity_ = kGrowth;
+  return {};
+}
+
+ScanStatus CharStore::grow() {
+  void* bigger = g_realloc(data_, capacity_ + kGrowth);
+  if (!bigger) return kReallocFailure;
+  data_ = static_cast<char*>(bigger);
+  capacity_ += kGrowth;
+  return {};
+}
+
+void CharStore::release() {
+  std::free(data_);
+  data_ = nullptr;
+  size_ = 0;
+  capacity_ = 0;
+}
+
+void set_char_store_realloc_for_testing(StoreRealloc realloc_fn) {
+  g_realloc = realloc_fn ? realloc_fn : system_realloc;
+}
+
+}  // namespace textio
