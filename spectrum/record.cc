@@ -1,1 +1,75 @@
 // Ground-motion record input: the header and the data rows of the record file.
+#include "spectrum/record.h"
+
+#include <string>
+
+#include "textio/frame.h"
+
+namespace spectrum {
+namespace {
+
+using textio::integer;
+
+const textio::cilist kHeaderRead{0, 11, 0, nullptr, 0};
+const textio::cilist kRowRead{0, 11, 1, nullptr, 0};  // end of file ends the loop
+const textio::cilist kConsoleWrite{0, 6, 0, nullptr, 0};
+const textio::cllist kClose{0, 11, nullptr};
+const integer kOne = 1;
+
+char* bytes(float& x) { return reinterpret_cast<char*>(&x); }
+
+// One data row into time_i and ddy_i[0..n-1] (ddy_i[j] stands j rows of kMaxSamples apart).
+// Returns false when the end of the file ended the row: such a row is not counted.
+bool read_row(integer n, float& time_i, float* ddy_i, long stride) {
+  if (textio::s_rsle(&kRowRead) != 0) return false;
+  if (textio::do_lio(&textio::kTypeReal, &kOne, bytes(time_i), 4) != 0) return false;
+  for (integer j = 0; j < n; ++j) {
+    if (textio::do_lio(&textio::kTypeReal, &kOne, bytes(ddy_i[j * stride]), 4) != 0) return false;
+  }
+  return textio::e_rsle() == 0;
+}
+
+// The arrays hold kMaxSamples rows. A file with more ends the run before any output exists,
+// rather than losing its tail without a word.
+[[noreturn]] void too_many_rows(const char* name) {
+  const std::string message = "record input: " + std::string(name) + " has more than " +
+                              std::to_string(kMaxSamples) + " data rows, the most this program holds";
+  textio::sig_die(message.c_str(), 1);
+}
+
+}  // namespace
+
+void read_record(integer n, RecordHeader& header, float (&time)[kMaxSamples],
+                 float (&ddy)[kMaxWaves][kMaxSamples], integer& nn, float& dt, const char* name) {
+  textio::s_rsle(&kHeaderRead);
+  textio::do_lio(&textio::kTypeCharacter, &kOne, header.head_in1, 9);
+  for (integer j = 0; j < n; ++j) {
+    textio::do_lio(&textio::kTypeCharacter, &kOne, header.head_in[j], 10);
+  }
+  textio::e_rsle();
+
+  integer i = 1;
+  for (;; ++i) {
+    if (i <= kMaxSamples) {
+      if (!read_row(n, time[i - 1], &ddy[0][i - 1], kMaxSamples)) break;
+    } else {
+      float spare_time = 0;
+      float spare_row[kMaxWaves] = {};
+      if (!read_row(n, spare_time, spare_row, 1)) break;
+      too_many_rows(name);
+    }
+  }
+  textio::f_clos(&kClose);
+
+  nn = i - 1;
+  dt = static_cast<float>(static_cast<double>(time[1]) - static_cast<double>(time[0]));
+
+  static char nn_and_dt[] = "nn and DT=";
+  textio::s_wsle(&kConsoleWrite);
+  textio::do_lio(&textio::kTypeCharacter, &kOne, nn_and_dt, 10);
+  textio::do_lio(&textio::kTypeInteger, &kOne, reinterpret_cast<char*>(&nn), 4);
+  textio::do_lio(&textio::kTypeReal, &kOne, bytes(dt), 4);
+  textio::e_wsle();
+}
+
+}  // namespace spectrum
