@@ -205,7 +205,7 @@ inline void step_block(const CoefficientTable& t, int first, const float* y, int
 // Blocks: 24 periods in flight hide the ~30-cycle dependent chain of one step.
 constexpr int kPortableBlock = 24;
 constexpr int kAvx2Block = 24;
-constexpr int kAvx512Block = 24;
+constexpr int kAvx512Block = 32;
 
 using BlockStepper = void (*)(const CoefficientTable&, int, const float*, int, float,
                               BlockPeaks&);
