@@ -1,1 +1,426 @@
 // Formatted records: format texts parsed into operations, then applied to the items.
+#include "textio/format.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "textio/frame.h"
+#include "textio/stream.h"
+#include "textio/unit.h"
+
+namespace textio {
+namespace {
+
+// ---- Record buffer --------------------------------------------------------------------------
+
+constexpr std::size_t kFirstCapacity = 400;
+constexpr std::size_t kSecondCapacity = 1024;
+char g_first_record[kFirstCapacity];
+char* g_record = g_first_record;
+std::size_t g_record_capacity = kFirstCapacity;
+
+// ---- Statement in progress ------------------------------------------------------------------
+
+struct Item {
+  char* address;
+  std::size_t length;
+};
+
+struct FormattedStatement {
+  CompiledFormat format;
+  Unit* unit = nullptr;
+  bool writing = false;
+  int next = 0;                      // the current format operation
+  int counters[kMaxFormatOps] = {};  // repeat counters of the open groups and the descriptor
+  int depth = 0;                     // counters in use
+  long long transferred = 0;         // items transferred by this statement
+  // Items transferred when the format last reverted: a reversion that takes no new item would
+  // otherwise write empty records for ever.
+  long long transferred_at_reversion = -1;
+  std::size_t position = 0;  // characters of the output record
+};
+FormattedStatement g_statement;
+
+// One line on standard error, ended in CR LF like every record of the layer.
+void put_error_line(const char* text, std::size_t size) {
+  Unit error_unit;
+  error_unit.stream = stderr;
+  unit_write_record(error_unit, text, size);
+  std::fflush(stderr);
+}
+
+// An operation a step cannot handle: "<step>, unexpected code: <kind>", the format, abort.
+[[noreturn]] void unexpected_code(const char* step, FormatOp op) {
+  char line[64];
+  const int size = std::snprintf(line, sizeof line, "%s, unexpected code: %d", step,
+                                 static_cast<int>(op));
+  put_error_line(line, static_cast<std::size_t>(size));
+  sig_die(g_statement.format.text, 1);
+}
+
+[[noreturn]] void too_complicated(const char* text) {
+  constexpr char kMessage[] = "format too complicated:";
+  put_error_line(kMessage, sizeof kMessage - 1);
+  sig_die(text, 1);
+}
+
+integer unknown_code(FormatOp op) {
+  char line[64];
+  const int size = std::snprintf(line, sizeof line, "unknown code in do_fio: %d",
+                                 static_cast<int>(op));
+  put_error_line(line, static_cast<std::size_t>(size));
+  const ReportContext& context = report_context();
+  put_error_line(g_statement.format.text, static_cast<std::size_t>(context.format_length));
+  return fail(100, "do_fio");
+}
+
+std::size_t a_width(const FormatItem& op, const Item& item) {
+  return op.n == kItemWidth ? item.length : static_cast<std::size_t>(op.n);
+}
+
+// Room for n more characters of the output record, or null after reporting 113.
+char* output_room(std::size_t n, integer& status) {
+  char* room = record_space(g_statement.position, n);
+  if (!room) status = fail(113, "malloc failure");
+  return room;
+}
+
+integer write_edit(const FormatItem& op, const Item& item) {
+  integer status = 0;
+  switch (op.op) {
+    case FormatOp::a: {
+      const std::size_t w = a_width(op, item);
+      char* field = output_room(w, status);
+      if (!field) return status;
+      edit_a_out(item.address, item.length, w, field);
+      g_statement.position += w;
+      return 0;
+    }
+    case FormatOp::f: {
+      double value;
+      if (item.length == sizeof(float)) {
+        float real;
+        std::memcpy(&real, item.address, sizeof real);
+        value = real;
+      } else if (item.length == sizeof(double)) {
+        std::memcpy(&value, item.address, sizeof value);
+      } else {
+        return fail(117, "fmt");  // F edits only Reals and doubles
+      }
+      const auto w = static_cast<std::size_t>(op.n);
+      char* field = output_room(w, status);
+      if (!field) return status;
+      edit_f(value, op.n, op.d, field);
+      g_statement.position += w;
+      return 0;
+    }
+    default:
+      unexpected_code("w_ed", op.op);
+  }
+}
+
+// Aw input. The line end is left pending: the rest of the field reads as blanks.
+integer read_edit(const FormatItem& op, const Item& item) {
+  if (op.op != FormatOp::a) unexpected_code("rd_ed", op.op);
+  Unit& u = *g_statement.unit;
+  const std::size_t w = a_width(op, item);
+  const std::size_t dropped = w > item.length ? w - item.length : 0;
+  bool at_line_end = false;
+  for (std::size_t i = 0; i < w; ++i) {
+    int c = ' ';
+    if (!at_line_end) {
+      c = unit_getc(u);
+      if (c == EOF) {
+        u.at_end = true;
+        return fail(-1, "fmt");
+      }
+      if (c == '\n') {
+        unit_ungetc(u, c);
+        at_line_end = true;
+        c = ' ';
+      }
+    }
+    if (i >= dropped) item.address[i - dropped] = static_cast<char>(c);
+  }
+  if (w < item.length) std::memset(item.address + w, ' ', item.length - w);
+  return 0;
+}
+
+integer perform_literal(const FormatItem& op) {
+  if (!g_statement.writing) return 0;  // a literal takes nothing from an input record
+  if (op.op != FormatOp::literal) unexpected_code("w_ned", op.op);
+  const char* text = g_statement.format.text + op.n;
+  integer status = 0;
+  char* out = output_room(static_cast<std::size_t>(op.d), status);
+  if (!out) return status;
+  std::size_t size = 0;
+  for (int i = 0; i < op.d; ++i) {
+    out[size++] = text[i];
+    if (text[i] == op.delimiter) ++i;  // a doubled delimiter gives one character
+  }
+  g_statement.position += size;
+  return 0;
+}
+
+// Skips what is left of the input record, through its line end. False at the end of the file,
+// which marks the unit so that its next READ fails at the start.
+bool skip_rest_of_record(Unit& u) {
+  int c;
+  do {
+    c = unit_getc(u);
+  } while (c != '\n' && c != EOF);
+  if (c == EOF) {
+    u.at_end = true;
+    return false;
+  }
+  return true;
+}
+
+void end_record() {
+  if (g_statement.writing) {
+    unit_write_record(*g_statement.unit, g_record, g_statement.position);
+    g_statement.position = 0;
+  } else {
+    skip_rest_of_record(*g_statement.unit);
+  }
+}
+
+void push_counter(int n) {
+  assert(g_statement.depth < kMaxFormatOps);
+  g_statement.counters[g_statement.depth++] = n;
+}
+
+// Walks the format from the current operation until `item` is transferred, or, without an item
+// (end of statement), until a data edit descriptor with count left or the final ")".
+integer walk(const Item* item) {
+  FormattedStatement& s = g_statement;
+  for (;;) {
+    const FormatItem& op = s.format.items[s.next];
+    switch (op.op) {
+      case FormatOp::open:
+        ++s.next;
+        break;
+      case FormatOp::repeat:
+        push_counter(op.n);
+        ++s.next;
+        break;
+      case FormatOp::a:
+      case FormatOp::f:
+        if (s.counters[s.depth - 1] <= 0) {
+          --s.depth;
+          ++s.next;
+          break;
+        }
+        if (!item) return 0;
+        --s.counters[s.depth - 1];
+        ++s.transferred;
+        return s.writing ? write_edit(op, *item) : read_edit(op, *item);
+      case FormatOp::literal:
+        if (const integer status = perform_literal(op); status != 0) return status;
+        ++s.next;
+        break;
+      case FormatOp::close:
+        if (--s.counters[s.depth - 1] > 0) {
+          s.next = op.n;
+        } else {
+          --s.depth;
+          ++s.next;
+        }
+        break;
+      case FormatOp::final:
+        s.depth = 0;
+        if (!item) return 0;
+        // A format that takes no item (no data edit descriptor, or none after the reversion
+        // point) leaves the item untouched.
+        if (s.transferred == 0 || s.transferred == s.transferred_at_reversion) return 0;
+        s.transferred_at_reversion = s.transferred;
+        end_record();
+        s.next = op.n;
+        break;
+      default:
+        return unknown_code(op.op);
+    }
+  }
+}
+
+integer start(const cilist* list, bool writing) {
+  begin_statement(list);
+  ReportContext& context = report_context();
+  context.format = list->format;
+  context.format_length = format_report_length(list->format);
+  context.reading = !writing;
+  context.sequential = true;
+  context.formatted = true;
+  context.external = true;
+  if (const integer status = connect_statement_unit(list, true); status != 0) return status;
+
+  FormattedStatement& s = g_statement;
+  Unit& u = *current_statement().unit;
+  s.unit = &u;
+  s.writing = writing;
+  s.next = 0;
+  s.depth = 0;
+  s.transferred = 0;
+  s.transferred_at_reversion = -1;
+  s.position = 0;
+
+  switch (parse_format(list->format, s.format)) {
+    case ParseStatus::ok:
+      break;
+    case ParseStatus::bad_format:
+      return fail(100, "startio");
+    case ParseStatus::bad_string:
+      return fail(100, "bad string");
+    case ParseStatus::too_complicated:
+      too_complicated(list->format);
+  }
+
+  if (writing) {
+    if (!u.last_was_write) {
+      if (const integer status = switch_to_writing(u); status != 0) {
+        return fail(status, "write start");
+      }
+    }
+    return 0;
+  }
+  if (u.last_was_write) {
+    if (const integer status = switch_to_reading(u); status != 0) {
+      return fail(status, "read start");
+    }
+  }
+  if (u.at_end) return fail(-1, "read start");
+  return 0;
+}
+
+void clear_format() {
+  report_context().format = nullptr;
+  report_context().format_length = 0;
+}
+
+}  // namespace
+
+// ---- F and A editing ------------------------------------------------------------------------
+
+void edit_f(double value, int w, int d, char* field) {
+  bool sign = false;
+  if (value < 0) {
+    sign = true;
+    value = -value;
+  } else if (value == 0) {
+    value = 0.0;  // -0.0 becomes +0.0
+  }
+  constexpr int kMaxDigits = 344;
+  long long extra_zeros = 0;
+  if (d > kMaxDigits) {
+    extra_zeros = d - kMaxDigits;
+    d = kMaxDigits;
+  }
+  // The largest double has 309 digits before the point; 344 more after it.
+  char text[700];
+  const int converted = std::snprintf(text, sizeof text, "%#.*f", d, value);
+  assert(converted > 0 && static_cast<std::size_t>(converted) < sizeof text);
+  const auto size = static_cast<std::size_t>(converted);
+  if (sign && std::strspn(text, "0.") == size) sign = false;
+
+  const long long needed = static_cast<long long>(size) + (sign ? 1 : 0) + extra_zeros;
+  std::size_t skip = 0;  // leading characters of the text left out
+  if (needed > w) {
+    if (text[0] != '0' || needed - 1 != w) {
+      std::memset(field, '*', static_cast<std::size_t>(w));
+      return;
+    }
+    skip = 1;
+  }
+  const auto blanks = static_cast<std::size_t>(w - (needed - static_cast<long long>(skip)));
+  char* out = field;
+  std::memset(out, ' ', blanks);
+  out += blanks;
+  if (sign) *out++ = '-';
+  std::memcpy(out, text + skip, size - skip);
+  out += size - skip;
+  std::memset(out, '0', static_cast<std::size_t>(extra_zeros));
+}
+
+std::string write_f(double value, int w, int d) {
+  std::string field(static_cast<std::size_t>(w), '?');
+  edit_f(value, w, d, field.data());
+  return field;
+}
+
+void edit_a_out(const char* item, std::size_t length, std::size_t w, char* field) {
+  if (w > length) {
+    std::memset(field, ' ', w - length);
+    std::memcpy(field + (w - length), item, length);
+  } else {
+    std::memcpy(field, item, w);
+  }
+}
+
+// ---- Record buffer --------------------------------------------------------------------------
+
+char* record_space(std::size_t position, std::size_t n) {
+  if (n > SIZE_MAX - position) return nullptr;
+  const std::size_t need = position + n;
+  if (need > g_record_capacity) {
+    std::size_t capacity =
+        g_record_capacity == kFirstCapacity ? kSecondCapacity : g_record_capacity;
+    while (capacity < need) {
+      if (capacity > SIZE_MAX / 2) return nullptr;
+      capacity *= 2;
+    }
+    char* grown = static_cast<char*>(std::malloc(capacity));
+    if (!grown) return nullptr;
+    std::memcpy(grown, g_record, position);
+    if (g_record != g_first_record) std::free(g_record);
+    g_record = grown;
+    g_record_capacity = capacity;
+  }
+  return g_record + position;
+}
+
+const char* record_data() { return g_record; }
+std::size_t record_capacity() { return g_record_capacity; }
+
+void reset_record_buffer_for_testing() {
+  if (g_record != g_first_record) std::free(g_record);
+  g_record = g_first_record;
+  g_record_capacity = kFirstCapacity;
+}
+
+// ---- Statements -----------------------------------------------------------------------------
+
+integer s_wsfe(const cilist* list) { return start(list, true); }
+integer s_rsfe(const cilist* list) { return start(list, false); }
+
+integer do_fio(const integer* count, char* address, ftnlen length) {
+  const auto size = static_cast<std::size_t>(length > 0 ? length : 0);
+  for (integer i = 0; i < *count; ++i) {
+    const Item item{address + static_cast<std::size_t>(i) * size, size};
+    if (const integer status = walk(&item); status != 0) return status;
+  }
+  return 0;
+}
+
+integer e_wsfe() {
+  if (const integer status = walk(nullptr); status != 0) return status;
+  unit_write_record(*g_statement.unit, g_record, g_statement.position);
+  g_statement.position = 0;
+  clear_format();
+  end_statement();
+  return 0;
+}
+
+integer e_rsfe() {
+  if (const integer status = walk(nullptr); status != 0) return status;
+  const integer status = skip_rest_of_record(*g_statement.unit) ? 0 : -1;
+  clear_format();
+  end_statement();
+  return status;
+}
+
+CompiledFormat& compiled_format_for_testing() { return g_statement.format; }
+
+}  // namespace textio

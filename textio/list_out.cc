@@ -1,1 +1,178 @@
 // List-directed output: values written in their type's layout, records of about 80 characters.
+#include "textio/list_out.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "textio/format.h"
+#include "textio/frame.h"
+#include "textio/io.h"
+#include "textio/stream.h"
+#include "textio/unit.h"
+
+namespace textio {
+namespace {
+
+constexpr std::size_t kRecordLimit = 80;  // decides only when an item starts a new record
+constexpr std::size_t kExponentDigits = 3;
+
+std::size_t g_position = 0;  // characters of the record being built
+
+Unit& statement_unit() { return *current_statement().unit; }
+
+// Ends the current record unless it is empty.
+void end_nonempty_record() {
+  if (g_position == 0) return;
+  unit_write_record(statement_unit(), record_data(), g_position);
+  g_position = 0;
+}
+
+// Appends `size` bytes; 113 when the record buffer cannot grow.
+integer append(const char* bytes, std::size_t size) {
+  char* room = record_space(g_position, size);
+  if (!room) return fail(113, "malloc failure");
+  std::memcpy(room, bytes, size);
+  g_position += size;
+  return 0;
+}
+
+void make_room_for(std::size_t length) {
+  if (g_position + length >= kRecordLimit) end_nonempty_record();
+}
+
+integer put_integer(integer value) {
+  char text[16];
+  std::size_t size = 0;
+  text[size++] = ' ';
+  std::int64_t magnitude = value;
+  if (magnitude < 0) {
+    text[size++] = '-';
+    magnitude = -magnitude;
+  }
+  char digits[12];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  make_room_for(count);
+  while (count > 0) text[size++] = digits[--count];
+  return append(text, size);
+}
+
+integer put_character(const char* bytes, std::size_t length) {
+  make_room_for(length);
+  if (g_position == 0) {
+    if (const integer status = append(" ", 1); status != 0) return status;
+  }
+  return append(bytes, length);
+}
+
+integer put_real(float value) {
+  const RealText text = real_text(value);
+  make_room_for(text.size);
+  return append(text.text, text.size);
+}
+
+integer write_items(const integer* type, const integer* count, char* address, ftnlen length) {
+  const auto size = static_cast<std::size_t>(length > 0 ? length : 0);
+  for (integer i = 0; i < *count; ++i) {
+    const char* item = address + static_cast<std::size_t>(i) * size;
+    integer status;
+    switch (*type) {
+      case kTypeInteger: {
+        integer value;
+        std::memcpy(&value, item, sizeof value);
+        status = put_integer(value);
+        break;
+      }
+      case kTypeReal: {
+        float value;
+        std::memcpy(&value, item, sizeof value);
+        status = put_real(value);
+        break;
+      }
+      case kTypeCharacter:
+        status = put_character(item, size);
+        break;
+      default:
+        return fail(204, "unknown type in lio");
+    }
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+}  // namespace
+
+RealText real_text(float value) {
+  RealText r{};
+  std::size_t size = 0;
+  double magnitude = value;  // exact
+  r.text[size++] = ' ';
+  if (magnitude < 0) {
+    r.text[size++] = '-';
+    magnitude = -magnitude;
+  } else {
+    r.text[size++] = ' ';
+  }
+  if (magnitude == 0) {
+    r.text[size++] = '0';
+    r.text[size++] = '.';
+    r.size = size;
+    return r;
+  }
+  if (std::isnan(magnitude)) magnitude = std::fabs(magnitude);  // no "-NAN"
+
+  char g[32];
+  std::snprintf(g, sizeof g, "%.9G", magnitude);
+  const bool is_number = g[0] >= '0' && g[0] <= '9';
+  const char* exponent = std::strchr(g, 'E');
+  const std::size_t mantissa = exponent ? static_cast<std::size_t>(exponent - g) : std::strlen(g);
+  std::memcpy(r.text + size, g, mantissa);
+  size += mantissa;
+  if (is_number && !std::memchr(g, '.', mantissa)) r.text[size++] = '.';
+  if (exponent) {
+    r.text[size++] = 'E';
+    r.text[size++] = exponent[1];  // its sign
+    const char* digits = exponent + 2;
+    // The C library writes at least two exponent digits; this layer writes three.
+    for (std::size_t n = std::strlen(digits); n < kExponentDigits; ++n) r.text[size++] = '0';
+    const std::size_t n = std::strlen(digits);
+    std::memcpy(r.text + size, digits, n);
+    size += n;
+  }
+  r.size = size;
+  return r;
+}
+
+integer s_wsle(const cilist* list) {
+  begin_statement(list);
+  ReportContext& context = report_context();
+  context.format = kListIoFormat;
+  context.format_length = 7;
+  g_position = 0;
+  if (const integer status = connect_statement_unit(list, false); status != 0) return status;
+  context.external = true;
+  context.formatted = true;
+  context.reading = false;
+  Unit& u = statement_unit();
+  if (!u.last_was_write) {
+    if (const integer status = switch_to_writing(u); status != 0) {
+      return fail(status, "list output start");
+    }
+  }
+  current_statement().lio = write_items;
+  return 0;
+}
+
+integer e_wsle() {
+  end_statement();
+  unit_write_record(statement_unit(), record_data(), g_position);
+  g_position = 0;
+  return 0;
+}
+
+}  // namespace textio

@@ -1,0 +1,770 @@
+// Tests of formatted records: the format parser, F and A editing, the record buffer, and
+// formatted READ and WRITE statements on files and on the console.
+#include "textio/format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_process.h"
+#include "textio/format_parse.h"
+#include "textio/frame.h"
+#include "textio/io.h"
+#include "textio/stream.h"
+#include "textio/unit.h"
+
+// GCC 12 at -O2 reports a false -Wrestrict inside std::string's operator+ with a literal on the
+// left, which these tests use to build expected records.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
+namespace {
+
+using namespace textio;
+using testsupport::ProcessResult;
+
+// The program keeps its row format directly followed by its header format, with no NUL between:
+// the parser must stop at the row format's closing parenthesis.
+constexpr char kFormats[] = "(F8.4,99(\x02,\x02,F8.2))(100(A10))";
+const char* const kRowFormat = kFormats;
+const char* const kHeaderFormat = kFormats + 19;
+static_assert(sizeof kFormats == 19 + 10 + 1);
+
+// ---- Parser ---------------------------------------------------------------------------------
+
+// Compact picture of a compiled format: "(" open, "rN" repeat, "AN" / "A" / "Fw.d" edits,
+// ")>k" group close looping to k, ")^k" final with reversion point k, 'text' literals.
+std::string describe(const CompiledFormat& f) {
+  std::string s;
+  for (int i = 0; i < f.count; ++i) {
+    const FormatItem& op = f.items[i];
+    if (i > 0) s += ' ';
+    switch (op.op) {
+      case FormatOp::open: s += "("; break;
+      case FormatOp::repeat: s += "r" + std::to_string(op.n); break;
+      case FormatOp::close: s += ")>" + std::to_string(op.n); break;
+      case FormatOp::final: s += ")^" + std::to_string(op.n); break;
+      case FormatOp::a: s += op.n == kItemWidth ? "A" : "A" + std::to_string(op.n); break;
+      case FormatOp::f: s += "F" + std::to_string(op.n) + "." + std::to_string(op.d); break;
+      case FormatOp::literal: {
+        s += "'";
+        for (int k = 0; k < op.d; ++k) {
+          const char c = f.text[op.n + k];
+          s += c == '\x02' ? '~' : c;
+          if (c == op.delimiter) ++k;
+        }
+        s += "'";
+        break;
+      }
+    }
+  }
+  return s;
+}
+
+struct ParseCase {
+  const char* text;
+  const char* ops;
+  int report_length;
+};
+
+const ParseCase kParseCases[] = {
+    {"(A20)", "( r1 A20 )^0", 5},
+    {"(100(A10))", "( r100 ( r1 A10 )>3 )^1", 10},
+    {kRowFormat, "( r1 F8.4 r99 ( ',' r1 F8.2 )>5 )^3", 19},
+    {kHeaderFormat, "( r100 ( r1 A10 )>3 )^1", 10},
+    {" ( F 8 . 4 , a 1 0 , 2 A )", "( r1 F8.4 r1 A10 r2 A )^0", 26},
+    {"(f8.2)", "( r1 F8.2 )^0", 6},
+    {"(F8)", "( r1 F8.0 )^0", 4},
+    {"(A10,)", "( r1 A10 )^0", 6},
+    {"()", "( )^0", 2},
+    {"(A5'|'A5)", "( r1 A5 '|' r1 A5 )^0", 9},
+    {"('it''s',\"say \"\"hi\"\"\",\x02x\x02\x02\x02)",
+     "( 'it's' 'say \"hi\"' 'x~' )^0", 28},
+    {"('(',A)", "( '(' r1 A )^0", 7},
+    // The reversion point is the last group opened directly inside the outer parentheses.
+    {"(A,(A),2(F5.1))", "( r1 A r1 ( r1 A )>5 r2 ( r1 F5.1 )>10 )^8", 15},
+    {"(2(3(A)))", "( r2 ( r3 ( r1 A )>5 )>3 )^1", 9},
+    {"(2147483647A)", "( r2147483647 A )^0", 13},
+};
+
+TEST(FormatParse, CompilesTheGrammar) {
+  for (const ParseCase& c : kParseCases) {
+    SCOPED_TRACE(c.text);
+    CompiledFormat f;
+    ASSERT_EQ(parse_format(c.text, f), ParseStatus::ok);
+    EXPECT_EQ(describe(f), c.ops);
+    EXPECT_EQ(f.text, c.text);
+    EXPECT_EQ(format_report_length(c.text), c.report_length);
+  }
+}
+
+TEST(FormatParse, OperationCountsOfTheProgramsFormats) {
+  CompiledFormat f;
+  ASSERT_EQ(parse_format("(A20)", f), ParseStatus::ok);
+  EXPECT_EQ(f.count, 4);
+  ASSERT_EQ(parse_format(kHeaderFormat, f), ParseStatus::ok);
+  EXPECT_EQ(f.count, 7);
+  ASSERT_EQ(parse_format(kRowFormat, f), ParseStatus::ok);
+  EXPECT_EQ(f.count, 10);
+}
+
+struct RejectCase {
+  const char* text;
+  ParseStatus status;
+};
+
+const RejectCase kRejectCases[] = {
+    {"", ParseStatus::bad_format},
+    {"A20", ParseStatus::bad_format},
+    {"(A20", ParseStatus::bad_format},  // NUL inside the list
+    {"(I5)", ParseStatus::bad_format},
+    {"(5X,A)", ParseStatus::bad_format},
+    {"(A10/A10)", ParseStatus::bad_format},
+    {"(E12.4)", ParseStatus::bad_format},
+    {"(3HABC)", ParseStatus::bad_format},
+    {"(,A)", ParseStatus::bad_format},
+    {"(A,,A)", ParseStatus::bad_format},
+    {"(F)", ParseStatus::bad_format},
+    {"(F.2)", ParseStatus::bad_format},
+    {"(F8.)", ParseStatus::bad_format},
+    {"(3)", ParseStatus::bad_format},
+    {"(3'x')", ParseStatus::bad_format},
+    {"(A\t10)", ParseStatus::bad_format},
+    {"(2147483648A)", ParseStatus::bad_format},
+    {"(A99999999999)", ParseStatus::bad_format},
+    {"('abc)", ParseStatus::bad_string},
+    {"(A,\x02x)", ParseStatus::bad_string},
+    {"(\"a\"\")", ParseStatus::bad_string},
+};
+
+TEST(FormatParse, RejectsWhatIsNotInTheGrammar) {
+  for (const RejectCase& c : kRejectCases) {
+    SCOPED_TRACE(c.text);
+    CompiledFormat f;
+    EXPECT_EQ(parse_format(c.text, f), c.status);
+  }
+}
+
+std::string repeated(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+TEST(FormatParse, AtMost300Operations) {
+  CompiledFormat f;
+  // 2 for the parentheses and 2 per descriptor: 149 descriptors make exactly 300.
+  const std::string at_limit = "(A" + repeated(",A", 148) + ")";
+  ASSERT_EQ(parse_format(at_limit.c_str(), f), ParseStatus::ok);
+  EXPECT_EQ(f.count, kMaxFormatOps);
+  const std::string over = "(A" + repeated(",A", 149) + ")";
+  EXPECT_EQ(parse_format(over.c_str(), f), ParseStatus::too_complicated);
+  // Literals take one each: 298 of them fill the table.
+  EXPECT_EQ(parse_format(("(" + repeated("'x',", 298) + ")").c_str(), f), ParseStatus::ok);
+  EXPECT_EQ(parse_format(("(" + repeated("'x',", 299) + ")").c_str(), f),
+            ParseStatus::too_complicated);
+  // Side by side, two literals with the same delimiter are one literal with a doubled one.
+  EXPECT_EQ(parse_format(("(" + repeated("'x'", 299) + ")").c_str(), f), ParseStatus::ok);
+  EXPECT_EQ(f.count, 3);
+  // Deep nesting runs out of operations before anything else.
+  const std::string deep = repeated("(", 500) + repeated(")", 500);
+  EXPECT_EQ(parse_format(deep.c_str(), f), ParseStatus::too_complicated);
+  // A syntax error met before the limit is reported as such.
+  EXPECT_EQ(parse_format("(I5,A,A)", f), ParseStatus::bad_format);
+}
+
+struct LengthCase {
+  std::string text;
+  int length;
+};
+
+TEST(FormatParse, ReportLength) {
+  const std::string a78(78, 'A');
+  const LengthCase cases[] = {
+      {"  (A20)", 7},
+      {"(A20)trailing text", 5},
+      {"(A", 2},                          // up to the NUL
+      {"(I5)xyz", 4},                     // a failing format: through its closing parenthesis
+      {"abc", 3},                         // no "(" at all
+      {"('))',A)", 8},                    // parentheses inside a literal do not count
+      {"('abc", 5},                       // an open literal runs to the NUL
+      {"(" + a78 + ")", 80},              // closes at the 80th character
+      {"(" + a78 + "A)", 81},             // an 81st character that is ")" still counts
+      {"(" + a78 + "AA)", 80},            // the count stops at 80
+      {"((" + a78 + "))", 81},            // the 81st is ")" though not the closing one
+      {"(" + repeated("A,", 60) + "A)", 80},
+  };
+  for (const LengthCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(format_report_length(c.text.c_str()), c.length);
+  }
+}
+
+// ---- F and A editing ------------------------------------------------------------------------
+
+struct FCase {
+  double value;
+  int w, d;
+  const char* field;
+};
+
+// The single-precision values nearest the numbers written, widened exactly.
+const FCase kFCases[] = {
+    {0.05f, 8, 4, "  0.0500"},
+    {15.0f, 8, 4, " 15.0000"},
+    {0.0f, 8, 2, "    0.00"},
+    {-0.0f, 8, 2, "    0.00"},
+    {-0.001f, 8, 2, "    0.00"},
+    {123.456f, 8, 2, "  123.46"},
+    {12345.678f, 8, 2, "12345.68"},
+    {123456.7f, 8, 2, "********"},
+    {-1234.5f, 8, 2, "-1234.50"},
+    {-12345.6f, 8, 2, "********"},
+    {-0.5f, 4, 2, "-.50"},  // the leading 0 goes: with it the field would be one too wide
+    {-0.5f, 3, 2, "***"},
+    {0.5f, 3, 2, ".50"},
+    {0.5f, 4, 2, "0.50"},   // the leading 0 stays whenever it fits
+    {-0.5f, 5, 2, "-0.50"},
+    {12.5f, 3, 2, "***"},   // "12.50" is two too wide
+    {3.14159, 8, 3, "   3.142"},
+    {-2.5, 6, 2, " -2.50"},
+    {123.4, 4, 1, "****"},
+    {15.0f, 4, 0, " 15."},  // the point is always written
+    {0.4, 2, 0, "0."},
+    {-0.4, 2, 0, "0."},     // rounds to zero: no sign
+    {-0.6, 2, 0, "**"},
+    {-0.6, 3, 0, "-1."},
+    {1e10, 16, 2, "  10000000000.00"},
+    {0.0, 0, 2, ""},
+    {-1.0 / 0.0, 8, 2, "    -inf"},
+};
+
+TEST(FormatWrite, FEdit) {
+  for (const FCase& c : kFCases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(write_f(c.value, c.w, c.d), c.field);
+  }
+}
+
+TEST(FormatWrite, FEditBeyond344Digits) {
+  // 344 digits come from the conversion, the rest are appended zeros.
+  const std::string field = write_f(1.0, 400, 350);
+  const std::string text = "1." + std::string(350, '0');
+  EXPECT_EQ(field, std::string(400 - text.size(), ' ') + text);
+  EXPECT_EQ(write_f(-1.0, 352, 349), "-1." + std::string(349, '0'));
+  EXPECT_EQ(write_f(-0.25, 351, 349), "-." + std::string(1, '2') + "5" + std::string(347, '0'));
+}
+
+TEST(FormatWrite, FEditNaNKeepsTheLibrarysText) {
+  const std::string field = write_f(std::nan(""), 8, 2);
+  EXPECT_EQ(field.size(), 8u);
+  EXPECT_NE(field.find("nan"), std::string::npos);
+}
+
+struct ACase {
+  const char* item;
+  std::size_t w;
+  const char* field;
+};
+
+const ACase kACases[] = {
+    {"period(s)", 10, " period(s)"},
+    {",Acc", 10, "      ,Acc"},
+    {"abcdef", 3, "abc"},
+    {"abc", 3, "abc"},
+    {"abc", 0, ""},
+    {"a\tb", 4, " a\tb"},
+};
+
+TEST(FormatWrite, AEdit) {
+  for (const ACase& c : kACases) {
+    SCOPED_TRACE(c.field);
+    std::string field(c.w, '?');
+    edit_a_out(c.item, std::strlen(c.item), c.w, field.data());
+    EXPECT_EQ(field, c.field);
+  }
+}
+
+// ---- Record buffer --------------------------------------------------------------------------
+
+TEST(RecordBuffer, Grows400Then1024ThenDoubling) {
+  reset_record_buffer_for_testing();
+  EXPECT_EQ(record_capacity(), 400u);
+  char* room = record_space(0, 400);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(record_capacity(), 400u);
+  std::memcpy(room, "abc", 3);
+  ASSERT_NE(record_space(3, 398), nullptr);  // 401 bytes
+  EXPECT_EQ(record_capacity(), 1024u);
+  EXPECT_EQ(std::string(record_data(), 3), "abc");  // the content moves with the buffer
+  ASSERT_NE(record_space(1024, 1), nullptr);
+  EXPECT_EQ(record_capacity(), 2048u);
+  ASSERT_NE(record_space(3, 5000), nullptr);  // from 2048, doubling until 5003 fits
+  EXPECT_EQ(record_capacity(), 8192u);
+  EXPECT_EQ(std::string(record_data(), 3), "abc");
+  EXPECT_EQ(record_space(SIZE_MAX - 4, 10), nullptr);  // a request that cannot be met
+  reset_record_buffer_for_testing();
+  EXPECT_EQ(record_capacity(), 400u);
+}
+
+TEST(RecordBuffer, FirstGrowthAlreadyDoublesPast1024WhenNeeded) {
+  reset_record_buffer_for_testing();
+  ASSERT_NE(record_space(0, 3000), nullptr);
+  EXPECT_EQ(record_capacity(), 4096u);
+  reset_record_buffer_for_testing();
+}
+
+// ---- Statements on a file -------------------------------------------------------------------
+
+// Unit 11 connected to a temporary file, with a fresh unit table for each test.
+class FormattedStatements : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_io_for_testing();
+    f_init();
+    file_ = std::tmpfile();
+    ASSERT_NE(file_, nullptr);
+  }
+  void TearDown() override {
+    reset_io_for_testing();
+    std::fclose(file_);
+  }
+
+  void connect_for_writing() { connect_stream(11, file_, nullptr, true); }
+  void connect_with_input(const std::string& bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file_);
+    std::rewind(file_);
+    connect_stream(11, file_, nullptr, false);
+  }
+  std::string file_bytes() {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string s;
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file_)) > 0;) s.append(block, n);
+    return s;
+  }
+
+  integer write_reals(const char* format, const std::vector<float>& values) {
+    const cilist list{0, 11, 0, format, 0};
+    EXPECT_EQ(s_wsfe(&list), 0);
+    const integer one = 1;
+    for (float v : values) {
+      EXPECT_EQ(do_fio(&one, reinterpret_cast<char*>(&v), 4), 0);
+    }
+    return e_wsfe();
+  }
+  void write_texts(const char* format, const std::vector<std::string>& texts) {
+    const cilist list{0, 11, 0, format, 0};
+    ASSERT_EQ(s_wsfe(&list), 0);
+    const integer one = 1;
+    for (std::string t : texts) {
+      ASSERT_EQ(do_fio(&one, t.data(), static_cast<ftnlen>(t.size())), 0);
+    }
+    ASSERT_EQ(e_wsfe(), 0);
+  }
+
+  std::FILE* file_ = nullptr;
+};
+
+// Expected row text, built with the C library's fixed conversion (none of these values needs
+// the F rules' special cases).
+std::string fields(const std::vector<float>& values, std::size_t from, std::size_t to) {
+  std::string s;
+  char field[32];
+  for (std::size_t i = from; i < to; ++i) {
+    std::snprintf(field, sizeof field, ",%8.2f", static_cast<double>(values[i]));
+    s += field;
+  }
+  return s;
+}
+
+std::vector<float> row_values(int count) {
+  std::vector<float> v{0.05f};
+  for (int i = 1; i < count; ++i) v.push_back(static_cast<float>(i) * 1.25f - 40.0f);
+  return v;
+}
+
+TEST_F(FormattedStatements, RowOf100ItemsEndsWithItsLastField) {
+  connect_for_writing();
+  const std::vector<float> v = row_values(100);
+  ASSERT_EQ(write_reals(kRowFormat, v), 0);
+  const std::string row = "  0.0500" + fields(v, 1, 100);
+  EXPECT_EQ(row.size(), 899u);
+  EXPECT_EQ(file_bytes(), row + "\r\n");
+}
+
+TEST_F(FormattedStatements, RowOf97ItemsEndsWithAComma) {
+  connect_for_writing();
+  const std::vector<float> v = row_values(97);
+  ASSERT_EQ(write_reals(kRowFormat, v), 0);
+  EXPECT_EQ(file_bytes(), "  0.0500" + fields(v, 1, 97) + ",\r\n");
+}
+
+TEST_F(FormattedStatements, RowOf103ItemsStartsASecondLineWithAComma) {
+  connect_for_writing();
+  const std::vector<float> v = row_values(103);
+  ASSERT_EQ(write_reals(kRowFormat, v), 0);
+  EXPECT_EQ(file_bytes(),
+            "  0.0500" + fields(v, 1, 100) + "\r\n" + fields(v, 100, 103) + ",\r\n");
+}
+
+TEST_F(FormattedStatements, RowsFollowEachOther) {
+  connect_for_writing();
+  ASSERT_EQ(write_reals(kRowFormat, {15.0f, -12345.6f, -0.001f}), 0);
+  ASSERT_EQ(write_reals(kRowFormat, {0.05f}), 0);
+  EXPECT_EQ(file_bytes(), " 15.0000,********,    0.00,\r\n  0.0500,\r\n");
+}
+
+std::vector<std::string> header_items(int count) {
+  std::vector<std::string> items{"period(s)"};
+  const char* labels[] = {",Acc", ",Vel", ",Dis"};
+  for (int i = 1; i < count; ++i) items.push_back(labels[(i - 1) % 3]);
+  return items;
+}
+
+TEST_F(FormattedStatements, HeaderOf100ItemsIsOne1000CharacterLine) {
+  connect_for_writing();
+  write_texts(kHeaderFormat, header_items(100));
+  std::string line = " period(s)";
+  for (int i = 0; i < 33; ++i) line += "      ,Acc      ,Vel      ,Dis";
+  EXPECT_EQ(line.size(), 1000u);
+  EXPECT_EQ(file_bytes(), line + "\r\n");
+  EXPECT_GE(record_capacity(), 1000u);
+}
+
+TEST_F(FormattedStatements, HeaderWithMoreItemsRevertsToANewLine) {
+  connect_for_writing();
+  write_texts("(A4,2(A3))", {"a", "bb", "cc", "dd", "ee", "ff"});
+  EXPECT_EQ(file_bytes(), "   a bb cc\r\n dd ee\r\n ff\r\n");
+}
+
+TEST_F(FormattedStatements, LiteralsArePerformedAsTheyAreMet) {
+  connect_for_writing();
+  ASSERT_EQ(write_reals("('x=',F5.1,' y=',F5.1,'.')", {2.5f}), 0);
+  // The end of the statement writes the literal before the descriptor with count left.
+  ASSERT_EQ(write_reals("(\"a\"\"b\",'c''d',\x02" "e\x02\x02\x02,F4.1,'|')", {1.0f, 2.0f}), 0);
+  EXPECT_EQ(file_bytes(), "x=  2.5 y=\r\na\"bc'de\x02 1.0|\r\na\"bc'de\x02 2.0|\r\n");
+}
+
+TEST_F(FormattedStatements, FormatWithoutDescriptorsTakesNoItem) {
+  connect_for_writing();
+  ASSERT_EQ(write_reals("('hello')", {1.0f, 2.0f}), 0);
+  ASSERT_EQ(write_reals("()", {1.0f}), 0);
+  // A reversion point without descriptors after it takes no item either, and writes no
+  // endless empty records.
+  ASSERT_EQ(write_reals("(F4.1,('-'))", {1.0f, 2.0f, 3.0f}), 0);
+  EXPECT_EQ(file_bytes(), "hello\r\n\r\n 1.0-\r\n-\r\n");
+}
+
+TEST_F(FormattedStatements, AWithoutWidthAndDoubles) {
+  connect_for_writing();
+  write_texts("(A,'|',A2)", {"xyz", "uvw"});
+  const cilist list{0, 11, 0, "(F10.3)", 0};
+  ASSERT_EQ(s_wsfe(&list), 0);
+  double value = -1234.5678;
+  const integer one = 1;
+  ASSERT_EQ(do_fio(&one, reinterpret_cast<char*>(&value), 8), 0);
+  ASSERT_EQ(e_wsfe(), 0);
+  EXPECT_EQ(file_bytes(), "xyz|uv\r\n -1234.568\r\n");
+}
+
+TEST_F(FormattedStatements, CountAboveOneTransfersConsecutiveItems) {
+  connect_for_writing();
+  const cilist list{0, 11, 0, "(3F5.1)", 0};
+  ASSERT_EQ(s_wsfe(&list), 0);
+  float values[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+  const integer four = 4;
+  ASSERT_EQ(do_fio(&four, reinterpret_cast<char*>(values), 4), 0);
+  ASSERT_EQ(e_wsfe(), 0);
+  EXPECT_EQ(file_bytes(), "  1.0  2.0  3.0\r\n  4.0\r\n");
+}
+
+TEST_F(FormattedStatements, RecordLongerThanAnyCapacityStep) {
+  connect_for_writing();
+  std::string item(5000, 'x');
+  item[0] = 'a';
+  item[4999] = '\n';  // an LF inside a record reaches the file as CR LF
+  write_texts("(A)", {item});
+  std::string expected = item.substr(0, 4999) + "\r\n\r\n";
+  EXPECT_EQ(file_bytes(), expected);
+}
+
+TEST_F(FormattedStatements, ReportContextDuringAndAfterTheStatement) {
+  connect_for_writing();
+  const cilist list{0, 11, 0, kRowFormat, 0};
+  ASSERT_EQ(s_wsfe(&list), 0);
+  const ReportContext& c = report_context();
+  EXPECT_EQ(c.format, kRowFormat);
+  EXPECT_EQ(c.format_length, 19);
+  EXPECT_EQ(c.unit, 11);
+  EXPECT_FALSE(c.reading);
+  EXPECT_TRUE(c.sequential);
+  EXPECT_TRUE(c.formatted);
+  EXPECT_TRUE(c.external);
+  EXPECT_TRUE(io_in_progress());
+  ASSERT_EQ(e_wsfe(), 0);
+  EXPECT_EQ(c.format, nullptr);
+  EXPECT_FALSE(io_in_progress());
+}
+
+struct FailureCase {
+  int unit;
+  const char* format;
+  integer status;
+};
+
+TEST_F(FormattedStatements, StartFailuresReturnTheirNumberWithAnErrorBranch) {
+  connect_for_writing();
+  const FailureCase cases[] = {
+      {100, "(A)", 101}, {-1, "(A)", 101}, {11, "(I5)", 100}, {11, "('abc", 100},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    const cilist list{1, c.unit, 0, c.format, 0};
+    EXPECT_EQ(s_wsfe(&list), c.status);
+    EXPECT_FALSE(io_in_progress());
+    EXPECT_EQ(s_rsfe(&list), c.status);
+    EXPECT_FALSE(io_in_progress());
+  }
+  unit_at(11).formatted = false;
+  const cilist list{1, 11, 0, "(A)", 0};
+  EXPECT_EQ(s_wsfe(&list), 102);
+}
+
+TEST_F(FormattedStatements, FOfAnItemThatIsNotAReal) {
+  connect_for_writing();
+  const cilist list{1, 11, 0, "(F8.2)", 0};
+  ASSERT_EQ(s_wsfe(&list), 0);
+  char text[2] = {'a', 'b'};
+  const integer one = 1;
+  EXPECT_EQ(do_fio(&one, text, 2), 117);
+}
+
+TEST_F(FormattedStatements, UnknownOperationInItemMatching) {
+  connect_for_writing();
+  const cilist list{1, 11, 0, "(A20)", 0};
+  ASSERT_EQ(s_wsfe(&list), 0);
+  compiled_format_for_testing().items[2].op = static_cast<FormatOp>(42);
+  char text[4] = {'a', 'b', 'c', 'd'};
+  const integer one = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(do_fio(&one, text, 4), 100);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "unknown code in do_fio: 42\r\n(A20)\r\n");
+}
+
+// ---- Formatted READ -------------------------------------------------------------------------
+
+struct ReadCase {
+  const char* input;
+  const char* name;  // the 30 characters stored
+};
+
+const ReadCase kA20Cases[] = {
+    {"\n", "                              "},
+    {"\r\n", "                              "},
+    {"quake.csv\n", "quake.csv                     "},
+    {"abcdefghijkl\r\n", "abcdefghijkl                  "},
+    {"abcdefghijklmnopqrstuvwxy\n", "abcdefghijklmnopqrst          "},
+    {"  lead\tblank\n", "  lead\tblank                  "},
+    {"a\rb\r\n", "a\rb                           "},  // a CR not before LF is a character
+    {"exactly20characters!\n", "exactly20characters!          "},
+};
+
+TEST_F(FormattedStatements, ReadA20IntoA30CharacterVariable) {
+  for (const ReadCase& c : kA20Cases) {
+    SCOPED_TRACE(c.input);
+    TearDown();
+    SetUp();
+    connect_with_input(c.input);
+    const cilist list{0, 11, 0, "(A20)", 0};
+    char name[30];
+    std::memset(name, '#', sizeof name);
+    const integer one = 1;
+    ASSERT_EQ(s_rsfe(&list), 0);
+    ASSERT_EQ(do_fio(&one, name, 30), 0);
+    ASSERT_EQ(e_rsfe(), 0);
+    EXPECT_EQ(std::string(name, 30), c.name);
+    EXPECT_EQ(report_context().format, nullptr);
+    EXPECT_FALSE(io_in_progress());
+  }
+}
+
+TEST_F(FormattedStatements, ReadSkipsTheRestOfTheLine) {
+  connect_with_input("first-name-longer-than-twenty\nsecond\n");
+  const cilist list{0, 11, 0, "(A20)", 0};
+  char name[30];
+  const integer one = 1;
+  for (const char* expected : {"first-name-longer-th          ", "second                        "}) {
+    ASSERT_EQ(s_rsfe(&list), 0);
+    ASSERT_EQ(do_fio(&one, name, 30), 0);
+    ASSERT_EQ(e_rsfe(), 0);
+    EXPECT_EQ(std::string(name, 30), expected);
+  }
+}
+
+TEST_F(FormattedStatements, ReadFieldsAndReversion) {
+  connect_with_input("abcdefgh\nijklmnop\nab\n");
+  const cilist list{0, 11, 0, "(A3,A3)", 0};
+  char item[3];
+  const integer one = 1;
+  std::string got;
+  ASSERT_EQ(s_rsfe(&list), 0);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(do_fio(&one, item, 3), 0);
+    got += std::string(item, 3) + "|";
+  }
+  ASSERT_EQ(e_rsfe(), 0);
+  // The third item starts the second line: reversion skips the rest of the first.
+  EXPECT_EQ(got, "abc|def|ijk|lmn|");
+  // A wide field keeps its rightmost characters; the line end reads as blanks.
+  const cilist wide{0, 11, 0, "(A5)", 0};
+  ASSERT_EQ(s_rsfe(&wide), 0);
+  ASSERT_EQ(do_fio(&one, item, 3), 0);
+  EXPECT_EQ(std::string(item, 3), "   ");
+  EXPECT_EQ(e_rsfe(), 0);
+}
+
+TEST_F(FormattedStatements, ReadAtEndOfFileReturnsWithAnEndBranch) {
+  const char* inputs[] = {"", "short"};
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    TearDown();
+    SetUp();
+    connect_with_input(input);
+    const cilist list{0, 11, 1, "(A20)", 0};
+    char name[30];
+    const integer one = 1;
+    ASSERT_EQ(s_rsfe(&list), 0);
+    EXPECT_EQ(do_fio(&one, name, 30), -1);
+    EXPECT_FALSE(io_in_progress());
+    EXPECT_TRUE(unit_at(11).at_end);
+  }
+}
+
+TEST_F(FormattedStatements, TwentyCharacterLastLineWithoutLineEnd) {
+  connect_with_input("exactly20characters!");
+  const cilist list{0, 11, 1, "(A20)", 0};
+  char name[30];
+  const integer one = 1;
+  ASSERT_EQ(s_rsfe(&list), 0);
+  ASSERT_EQ(do_fio(&one, name, 30), 0);
+  EXPECT_EQ(e_rsfe(), -1);  // returned whatever the control list says
+  EXPECT_EQ(std::string(name, 30), "exactly20characters!          ");
+  EXPECT_TRUE(unit_at(11).at_end);
+  EXPECT_FALSE(io_in_progress());
+  EXPECT_EQ(s_rsfe(&list), -1);  // the next READ fails at its start
+}
+
+// ---- Console and fatal paths, in a child process ------------------------------------------
+
+ProcessResult driver(const std::vector<std::string>& args, const std::string& input = "") {
+  std::vector<std::string> argv{RECORD_DRIVER};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testsupport::ProcessOptions options;
+  options.input = input;
+  return testsupport::run_process(argv, options);
+}
+
+TEST(FormattedConsole, FileNameReadsEchoedOnStandardOutput) {
+  const ProcessResult r =
+      driver({"read-names", "3"}, "quake.csv\r\n a name longer than twenty.csv\n\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "[quake.csv                     ]\r\n"
+            "[ a name longer than           ]\r\n"
+            "[                              ]\r\n");
+}
+
+TEST(FormattedConsole, RowOnStandardOutputEndsInCrLf) {
+  const ProcessResult r = driver({"row", "100"});
+  EXPECT_EQ(r.exit_code, 0);
+  std::string row = "  1.0000";
+  char field[16];
+  for (int i = 2; i <= 100; ++i) {
+    std::snprintf(field, sizeof field, ",%8.2f", static_cast<double>(i));
+    row += field;
+  }
+  EXPECT_EQ(r.out, row + "\r\n");
+}
+
+const char kReportTail[] =
+    "apparent state: unit 5 (unnamed)\r\n"
+    "last format: (A20)\r\n"
+    "lately reading sequential formatted external IO\r\n";
+
+TEST(FormattedConsoleDeathTest, EndOfFileInsideTheFileName) {
+  for (const char* input : {"", "short"}) {
+    SCOPED_TRACE(input);
+    const ProcessResult r = driver({"read-names", "1"}, input);
+    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("fmt: end of file\r\n") + kReportTail);
+  }
+}
+
+TEST(FormattedConsoleDeathTest, ReadAfterALastLineOfTwentyCharacters) {
+  const ProcessResult r = driver({"read-names", "2"}, "exactly20characters!");
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.out, "[exactly20characters!          ]\r\n");
+  EXPECT_EQ(r.err, std::string("read start: end of file\r\n") + kReportTail);
+}
+
+TEST(FormattedConsoleDeathTest, FormatTooComplicated) {
+  const std::string format = "(A" + repeated(",A", 149) + ")";
+  const ProcessResult r = driver({"format", format});
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.err, "format too complicated:\r\n" + format + "\r\n");
+}
+
+TEST(FormattedConsoleDeathTest, FormatErrorReport) {
+  const ProcessResult r = driver({"format", "(I5)then more"});
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.err,
+            "startio: error in format\r\n"
+            "apparent state: unit 6 (unnamed)\r\n"
+            "last format: (I5)\r\n"
+            "lately writing sequential formatted external IO\r\n");
+  const ProcessResult s = driver({"format", "(A,'abc"});
+  EXPECT_EQ(s.signal, SIGABRT);
+  EXPECT_EQ(s.err.substr(0, 26), "bad string: error in forma");
+}
+
+TEST(FormattedConsoleDeathTest, FInARead) {
+  const ProcessResult r = driver({"f-read"}, "    1.25\n");
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.err, "rd_ed, unexpected code: 6\r\n(F8.2)\r\n");
+}
+
+TEST(FormattedDeathTest, TooComplicatedAbortsInProcess) {
+  reset_io_for_testing();
+  std::string format = repeated("'x',", 299);
+  format.insert(0, 1, '(');
+  format += ')';
+  const cilist list{0, 6, 0, format.c_str(), 0};
+  EXPECT_EXIT(s_wsfe(&list), testing::KilledBySignal(SIGABRT), "format too complicated:");
+}
+
+TEST(FormattedDeathTest, EndOfFileWithoutBranchAbortsInProcess) {
+  reset_io_for_testing();
+  std::FILE* f = std::tmpfile();
+  connect_stream(11, f, "names.txt");
+  const cilist list{0, 11, 0, "(A20)", 0};
+  char name[30];
+  const integer one = 1;
+  EXPECT_EXIT(
+      {
+        s_rsfe(&list);
+        do_fio(&one, name, 30);
+      },
+      testing::KilledBySignal(SIGABRT),
+              "fmt: end of file\r\napparent state: unit 11 named names.txt");
+  reset_io_for_testing();
+}
+
+}  // namespace

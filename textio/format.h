@@ -1,0 +1,64 @@
+// Formatted records: the statements s_wsfe/s_rsfe, do_fio, e_wsfe/e_rsfe (declared in io.h), the
+// F and A editing they apply, and the record buffer that every output statement builds records in.
+//
+// A WRITE walks the compiled format (format_parse.h) from item to item: literals are appended as
+// they are met, groups loop, and when the format runs out while items remain the record is
+// written and processing reverts to the last group directly inside the outer parentheses. So the
+// row format "(F8.4,99(\x02,\x02,F8.2))" with 100 Reals gives one 899-character record with no
+// trailing comma; with 97 the record ends in a comma; with 103 a second record starts with ",".
+// A record reaches the unit's stream whole (CR LF after it), only at reversion or at e_wsfe.
+//
+// A READ takes fields from the unit's stream with A editing; the line end is never part of a
+// field (the rest of the field reads as blanks) and e_rsfe skips what remains of the record.
+// Literals take nothing from an input record. F has no input editing here: an F descriptor met
+// by a READ is an operation the input step cannot handle ("rd_ed, unexpected code: 6", the
+// format, then the run aborts).
+#ifndef TEXTIO_FORMAT_H_
+#define TEXTIO_FORMAT_H_
+
+#include <cstddef>
+#include <string>
+
+#include "textio/format_parse.h"
+#include "textio/io.h"
+
+namespace textio {
+
+// Fw.d output of `value`: always exactly w characters.
+//   1. negative values are noted and their magnitude used; zero of either sign is +0; a NaN is
+//      kept as it is;
+//   2. d above 344 is converted as 344 and the rest appended as zeros;
+//   3. the text is the C library's "%#.*f" with precision d;
+//   4. a noted sign is dropped when the text is all zeros ("-0.00" is never written);
+//   5. a field one character too narrow for the text drops the text's leading "0"; any other
+//      field too narrow is all asterisks.
+// write_f(0.05f, 8, 4) -> "  0.0500";  write_f(-0.001, 8, 2) -> "    0.00";
+// write_f(123456.7f, 8, 2) -> "********";  write_f(-0.5, 4, 2) -> "-.50";  write_f(-0.5, 3, 2) -> "***"
+// An infinity keeps its sign ("    -inf"); NaN and infinity texts are the C library's.
+std::string write_f(double value, int w, int d);
+// The same into `field`, which has room for w characters.
+void edit_f(double value, int w, int d, char* field);
+
+// Aw output of an item of `length` bytes into `field` (w characters): w > length right-adjusts the
+// item after w - length blanks; otherwise the item's first w characters.
+//   "period(s)" in A10 -> " period(s)";  ",Acc" in A10 -> "      ,Acc";  "abcdef" in A3 -> "abc"
+void edit_a_out(const char* item, std::size_t length, std::size_t w, char* field);
+
+// The record buffer: one for the whole run, shared by formatted and list-directed output. Its
+// capacity starts at 400 bytes, becomes 1024 the first time more is needed, and then doubles
+// until the request fits; the content is kept.
+//
+// Returns room for `n` bytes at `position` (bytes before it kept), or null when memory runs out
+// (the caller reports error 113 "malloc failure").
+char* record_space(std::size_t position, std::size_t n);
+const char* record_data();
+std::size_t record_capacity();
+// Test support: back to the first 400 bytes.
+void reset_record_buffer_for_testing();
+// Test support: the compiled format of the statement in progress, to reach the checks for
+// operations that the parser never produces.
+CompiledFormat& compiled_format_for_testing();
+
+}  // namespace textio
+
+#endif  // TEXTIO_FORMAT_H_
