@@ -2,7 +2,6 @@
 // value store.
 #include "textio/list_scan.h"
 
-#include <cinttypes>
 #include <cstdlib>
 
 namespace textio {
@@ -32,11 +31,20 @@ double decimal_value(const DecimalDigits& d, std::int64_t exponent_field) {
   if (d.negative) text[n++] = '-';
   for (int i = 0; i < count; ++i) text[n++] = d.digits[i];
   if (exponent != 0) {
-    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n),
-                  "e%" PRId64, exponent);
-  } else {
-    text[n] = '\0';
+    // Written by hand: snprintf would cost as much as the rest of the value.
+    text[n++] = 'e';
+    if (exponent < 0) text[n++] = '-';
+    std::uint64_t e = exponent < 0 ? 0 - static_cast<std::uint64_t>(exponent)
+                                   : static_cast<std::uint64_t>(exponent);
+    char reversed[20];
+    int k = 0;
+    do {
+      reversed[k++] = static_cast<char>('0' + e % 10);
+      e /= 10;
+    } while (e != 0);
+    while (k > 0) text[n++] = reversed[--k];
   }
+  text[n] = '\0';
   // strtod rounds correctly; beyond the double range it gives a signed infinity
   // or zero (ERANGE, which is no error here).
   return std::strtod(text, nullptr);
