@@ -228,7 +228,8 @@ TEST(Resp, ZeroTimeStepGivesNan) {
 // The rounding that grows is the phase: cos(w*dt) stored in float is off by up to 2^-25, which
 // turns the step's angle by up to 2^-25/sin(w*dt) (5e-7 rad here); over 400 steps that is 2e-4
 // rad, i.e. 2e-4 of the amplitude a/w^2. Amplitude drift (a determinant off 1 by a few 2^-24
-// per step) adds about 1e-4. The tolerance, 1e-3 of a/w^2, leaves a factor of about 3.
+// per step) adds at most about 1e-4. The tolerance, 5e-4 of a/w^2, covers that worst case
+// (this case measures 1e-6); a missing initial velocity alone would be off by 6e-2.
 TEST(RespAnalytic, UndampedUnderConstantAcceleration) {
   const double a = 1.0;
   const int nn = 401;
@@ -236,7 +237,7 @@ TEST(RespAnalytic, UndampedUnderConstantAcceleration) {
   const double w = d(kW);
   const double dt = d(kDt);
   const double amplitude = a / (w * w);
-  const double tolerance = 1e-3 * amplitude;
+  const double tolerance = 5e-4 * amplitude;
   double worst = 0.0;
   for (int m = 1; m <= nn; ++m) {
     const double t = (m - 1) * dt;

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -138,6 +140,10 @@ constexpr SweepCase kCases[] = {
     {"AllWavesShortRecord", 33, 150, 0.005F, 0.05F},
     {"NoWaves", 0, 100, 0.01F, 0.05F},
 };
+
+void PrintTo(const SweepCase& c, std::ostream* os) {
+  *os << c.name << " (n " << c.n << ", nn " << c.nn << ", dt " << c.dt << ", h " << c.h << ")";
+}
 
 class SweepMatchesReference : public testing::TestWithParam<SweepCase> {};
 
