@@ -981,6 +981,19 @@ TEST_F(ListInDeathTest, StatementStartChecks) {
               "^I/O recursion: I/O started while already doing I/O\r\n");
 }
 
+// Only Integer, Real and character items are read; any other type code is
+// refused.
+TEST_F(ListInDeathTest, UnknownItemType) {
+  feed("1\n");
+  double d = 0;
+  EXPECT_EXIT(
+      {
+        start(0);
+        item(5, reinterpret_cast<char*>(&d), sizeof d);
+      },
+      testing::KilledBySignal(SIGABRT), "^list in: bad variable type\r\n");
+}
+
 // A stream that cannot be read reports the platform's message under "list in".
 TEST_F(ListInDeathTest, ReadError) {
   testsupport::TempDir dir;
