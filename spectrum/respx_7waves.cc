@@ -2,11 +2,12 @@
 #include "spectrum/respx_7waves.h"
 
 #include <cmath>
+#include <string>
 
+#include "spectrum/record.h"
+#include "spectrum/sweep.h"
+#include "spectrum/table.h"
 #include "textio/io.h"
-
-// Placeholder until the dialogue and the stages exist: the run stops at once.
-void MAIN__() { textio::s_stop("", 0); }
 
 namespace {
 
@@ -78,4 +79,99 @@ void resp(const float& h, const float& w, const float& dt, const int& nn, const 
     if (!(sv >= std::fabs(dx))) sv = std::fabs(dx);
     if (!(sd >= std::fabs(x))) sd = std::fabs(x);
   }
+}
+
+// The run's variables, owned by the main program for the whole run: fixed size, zero at start
+// (a value a data row leaves out stays 0; with one data row time(2) is 0).
+namespace {
+
+using textio::integer;
+
+struct Run {
+  integer n;
+  char infile[30];
+  char otfile[30];
+  spectrum::RecordHeader header;
+  float time[spectrum::kMaxSamples];
+  float ddy[spectrum::kMaxWaves][spectrum::kMaxSamples];
+  integer nn;
+  float dt;
+  float h;  // damping factor, fraction of critical; an answer without a value leaves it 0
+  float period[spectrum::kMaxSamples];
+  float sa1[spectrum::kMaxWaves][spectrum::kMaxSamples];
+  float sv1[spectrum::kMaxWaves][spectrum::kMaxSamples];
+  float sd1[spectrum::kMaxWaves][spectrum::kMaxSamples];
+  integer nd1;
+  integer nd;
+  spectrum::ColumnLabels labels;
+};
+Run run;
+
+const textio::cilist kConsoleWrite{0, 6, 0, nullptr, 0};
+const textio::cilist kFileNameRead{0, 5, 0, "(A20)", 0};
+const textio::cilist kDampingRead{0, 5, 0, nullptr, 0};
+const textio::cllist kClose{0, 11, nullptr};
+const integer kOne = 1;
+
+void write_line() {
+  textio::s_wsle(&kConsoleWrite);
+  textio::e_wsle();
+}
+
+void write_line(char* text, textio::ftnlen length) {
+  textio::s_wsle(&kConsoleWrite);
+  textio::do_lio(&textio::kTypeCharacter, &kOne, text, length);
+  textio::e_wsle();
+}
+
+void read_file_name(char (&name)[30]) {
+  textio::s_rsfe(&kFileNameRead);
+  textio::do_fio(&kOne, name, 30);
+  textio::e_rsfe();
+}
+
+void open_unit_11(char (&name)[30]) {
+  const textio::olist open_list{0, 11, name, 30, nullptr, nullptr, nullptr, 0, nullptr};
+  textio::f_open(&open_list);
+}
+
+// The name as OPEN takes it, for messages: trailing blanks removed.
+std::string trimmed(const char (&name)[30]) {
+  std::size_t length = 30;
+  while (length > 0 && name[length - 1] == ' ') --length;
+  return std::string(name, length);
+}
+
+}  // namespace
+
+// The main program: the dialogue, then record input, the table's header, the sweep, the rows.
+void MAIN__() {
+  static char ask_record[] = "Enter File Name for Ground Motion Acceleraration:";
+  static char ask_damping[] = "Enter Damping Factor";
+  static char ask_table[] = "Enter Output File Name (*.csv)";
+
+  run.n = 33;
+  write_line();
+  write_line(ask_record, 49);
+  read_file_name(run.infile);
+  open_unit_11(run.infile);
+  spectrum::read_record(run.n, run.header, run.time, run.ddy, run.nn, run.dt,
+                        trimmed(run.infile).c_str());
+  write_line();
+  write_line(ask_damping, 20);
+  textio::s_rsle(&kDampingRead);
+  textio::do_lio(&textio::kTypeReal, &kOne, reinterpret_cast<char*>(&run.h), 4);
+  textio::e_rsle();
+  write_line();
+  write_line(ask_table, 30);
+  read_file_name(run.otfile);
+
+  spectrum::set_column_labels(run.n, run.labels);
+  open_unit_11(run.otfile);
+  spectrum::write_table_header(run.n, run.labels);
+  spectrum::sweep(run.n, run.nn, run.dt, run.h, run.ddy, run.period, run.sa1, run.sv1, run.sd1,
+                  run.nd1, run.nd);
+  spectrum::write_table_rows(run.n, run.nd1, run.nd, run.period, run.sa1, run.sv1, run.sd1);
+  textio::f_clos(&kClose);
+  textio::s_stop("", 0);
 }

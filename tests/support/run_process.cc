@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -63,20 +62,15 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     ::close(in[1]);
     in[1] = -1;
   }
-  const auto start = std::chrono::steady_clock::now();
-  bool signalled = options.signal_after_ms <= 0;
+  bool signalled = !options.signal_when;
   int open_outputs = 2;
   while (open_outputs > 0) {
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
     const int count = in[1] >= 0 ? 3 : 2;
     ::poll(fds, static_cast<nfds_t>(count), 20);
-    if (!signalled) {
-      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::steady_clock::now() - start);
-      if (elapsed.count() >= options.signal_after_ms) {
-        ::kill(pid, options.signal_to_send);
-        signalled = true;
-      }
+    if (!signalled && options.signal_when(pid)) {
+      ::kill(pid, options.signal_to_send);
+      signalled = true;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -117,6 +111,19 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+bool process_has_open(pid_t pid, const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (target.size() > name.size() && target.compare(target.size() - name.size() - 1,
+                                                      std::string::npos, "/" + name) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string read_file(const std::string& path) {

@@ -3,6 +3,9 @@
 #ifndef TESTS_SUPPORT_RUN_PROCESS_H_
 #define TESTS_SUPPORT_RUN_PROCESS_H_
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,8 @@ struct ProcessOptions {
   std::string input;            // becomes standard input, then end of file
   std::string cwd;              // working directory of the child; empty: unchanged
   bool as_unprivileged = false; // run as user nobody when started as root
-  int signal_after_ms = 0;      // if > 0, send `signal_to_send` after this many milliseconds
+  // Sends `signal_to_send` once `signal_when(child's pid)` first holds (polled about every 20 ms).
+  std::function<bool(pid_t)> signal_when;
   int signal_to_send = 0;
 };
 
@@ -39,6 +43,9 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// True when the process has `name` open (a file whose path ends in "/name").
+bool process_has_open(pid_t pid, const std::string& name);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

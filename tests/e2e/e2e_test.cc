@@ -1,0 +1,523 @@
+// End-to-end runs of the built program: answers on standard input, a record file in a fresh
+// folder; checks of standard output, standard error, how the run ended and every file left.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_process.h"
+
+namespace {
+
+using testsupport::file_exists;
+using testsupport::ProcessOptions;
+using testsupport::ProcessResult;
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+constexpr int kWaves = 33;
+constexpr int kRows = 2991;
+
+const std::string kHeaderLine = [] {
+  std::string line = " period(s)";
+  for (const char* label : {",Acc", ",Vel", ",Dis"}) {
+    for (int i = 0; i < kWaves; ++i) line += std::string("      ") + label;
+  }
+  return line;
+}();
+
+// The console as the program writes it, with the sample-count line in the middle.
+std::string console(const std::string& nn_and_dt_line) {
+  return "\r\n Enter File Name for Ground Motion Acceleraration:\r\n" + nn_and_dt_line +
+         "\r\n\r\n Enter Damping Factor\r\n\r\n Enter Output File Name (*.csv)\r\n";
+}
+
+std::string header_titles() {
+  std::string line = "time";
+  for (int j = 1; j <= kWaves; ++j) line += ",acc" + std::to_string(j);
+  return line + "\r\n";
+}
+
+// A record whose wave j (1-based) at sample i (0-based) is f(i, j).
+template <typename F>
+std::string record(int samples, double dt, F f) {
+  std::ostringstream text;
+  text.precision(9);
+  text << header_titles();
+  for (int i = 0; i < samples; ++i) {
+    text << i * dt;
+    for (int j = 1; j <= kWaves; ++j) text << ',' << f(i, j);
+    text << "\r\n";
+  }
+  return text.str();
+}
+
+// A wave that looks like ground motion: a few decaying sines, different for every wave.
+double shaking(int i, int j) {
+  const double t = i * 0.01;
+  return 150.0 * std::exp(-0.3 * t) *
+         (std::sin(7.1 * t + j) + 0.5 * std::sin(19.3 * t + 2.0 * j) + 0.25 * std::cos(41.0 * t * j));
+}
+
+struct ProgramRun {
+  ProcessResult result;
+  std::string table;  // the output file, if any
+};
+
+ProgramRun run_program(const TempDir& dir, const std::string& answers,
+                const std::string& table_name = "spectra.csv") {
+  ProcessOptions options;
+  options.input = answers;
+  options.cwd = dir.path();
+  ProgramRun run;
+  run.result = testsupport::run_process({RESPX_PROGRAM}, options);
+  if (file_exists(dir.file(table_name))) run.table = read_file(dir.file(table_name));
+  return run;
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(separator, start);
+    if (at == std::string::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, at - start));
+    start = at + separator.size();
+  }
+}
+
+// The table's lines without their CR LF; fails the test when a line end is not CR LF.
+std::vector<std::string> table_lines(const std::string& table) {
+  EXPECT_GE(table.size(), 2u);
+  EXPECT_EQ(table.substr(table.size() - 2), "\r\n");
+  std::vector<std::string> lines = split(table.substr(0, table.size() - 2), "\r\n");
+  for (const std::string& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos);
+  return lines;
+}
+
+// Cell k (0-based: 0 is the period) of row j (period index 10..3000).
+std::string cell(const std::vector<std::string>& lines, int j, int k) {
+  return split(lines.at(static_cast<std::size_t>(j - 9)), ",").at(static_cast<std::size_t>(k));
+}
+
+void expect_well_formed(const std::string& table) {
+  const std::vector<std::string> lines = table_lines(table);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRows + 1));
+  EXPECT_EQ(lines[0], kHeaderLine);
+  EXPECT_EQ(lines[0].size(), 1000u);
+  for (std::size_t r = 1; r < lines.size(); ++r) {
+    ASSERT_EQ(lines[r].size(), 899u) << "row " << r;
+    ASSERT_EQ(split(lines[r], ",").size(), 100u) << "row " << r;
+  }
+  EXPECT_EQ(lines[1].substr(0, 8), "  0.0500");
+  EXPECT_EQ(lines[kRows].substr(0, 8), " 15.0000");
+}
+
+// Where two texts first differ, by line, for a readable failure message.
+std::string first_difference(const std::string& actual, const std::string& expected) {
+  const std::vector<std::string> a = split(actual, "\n");
+  const std::vector<std::string> e = split(expected, "\n");
+  for (std::size_t i = 0; i < a.size() && i < e.size(); ++i) {
+    if (a[i] != e[i]) {
+      return "line " + std::to_string(i + 1) + "\n  actual:   " + a[i].substr(0, 200) +
+             "\n  expected: " + e[i].substr(0, 200);
+    }
+  }
+  return "line counts differ: " + std::to_string(a.size()) + " vs " + std::to_string(e.size());
+}
+
+// Golden cases: tests/e2e/<case>/ holds the inputs and stdin, <case>/expected/ standard output
+// and every file the run makes or changes (rewritten only by the update-golden target).
+TEST(EndToEnd, GoldenCases) {
+  namespace fs = std::filesystem;
+  int cases = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(E2E_CASES)) {
+    const fs::path case_dir = entry.path();
+    if (!fs::exists(case_dir / "stdin")) continue;
+    SCOPED_TRACE(case_dir.filename().string());
+    ++cases;
+    TempDir dir;
+    for (const fs::directory_entry& input : fs::directory_iterator(case_dir)) {
+      const std::string name = input.path().filename().string();
+      if (input.is_regular_file() && name != "stdin" && name != "README") {
+        fs::copy_file(input.path(), dir.file(name));
+      }
+    }
+    ProcessOptions options;
+    options.input = read_file((case_dir / "stdin").string());
+    options.cwd = dir.path();
+    const ProcessResult r = testsupport::run_process({RESPX_PROGRAM}, options);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string expected_out = read_file((case_dir / "expected" / "stdout").string());
+    EXPECT_TRUE(r.out == expected_out) << "stdout: " << first_difference(r.out, expected_out);
+    for (const fs::directory_entry& golden : fs::directory_iterator(case_dir / "expected")) {
+      const std::string name = golden.path().filename().string();
+      if (name == "stdout") continue;
+      const std::string actual = read_file(dir.file(name));
+      const std::string expected = read_file(golden.path().string());
+      EXPECT_TRUE(actual == expected) << name << ": " << first_difference(actual, expected);
+    }
+  }
+  EXPECT_GE(cases, 1);
+}
+
+TEST(EndToEnd, ShakingRecordGivesAWellFormedTable) {
+  TempDir dir;
+  write_file(dir.file("quake.csv"), record(60, 0.01, shaking));
+  const ProgramRun run = run_program(dir, "quake.csv\n0.05\nspectra.csv\n");
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_EQ(run.result.out, console(" nn and DT= 60  0.00999999978"));
+  expect_well_formed(run.table);
+  // Every period in the table is the exact multiple of 0.005 s.
+  const std::vector<std::string> lines = table_lines(run.table);
+  for (int j = 10; j <= 3000; ++j) {
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "%8.4f", j * 0.005);
+    ASSERT_EQ(cell(lines, j, 0), expected) << j;
+  }
+}
+
+TEST(EndToEnd, CrLfAndLfRecordsGiveTheSameTable) {
+  TempDir dir;
+  std::string text = record(30, 0.01, shaking);
+  write_file(dir.file("crlf.csv"), text);
+  std::string lf;
+  for (char c : text) {
+    if (c != '\r') lf += c;
+  }
+  write_file(dir.file("lf.csv"), lf);
+  const ProgramRun a = run_program(dir, "crlf.csv\n0.05\na.csv\n", "a.csv");
+  const ProgramRun b = run_program(dir, "lf.csv\r\n0.05\r\nb.csv\r\n", "b.csv");
+  EXPECT_EQ(a.result.exit_code, 0);
+  EXPECT_EQ(b.result.exit_code, 0);
+  EXPECT_EQ(a.table, b.table);
+  EXPECT_FALSE(a.table.empty());
+}
+
+TEST(EndToEnd, ZeroWaveAndEqualWaves) {
+  // Wave 1 is all zeros; waves 2 and 3 are the same history.
+  TempDir dir;
+  write_file(dir.file("q.csv"), record(50, 0.01, [](int i, int j) {
+               if (j == 1) return 0.0;
+               return shaking(i, j == 3 ? 2 : j);
+             }));
+  const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n");
+  ASSERT_EQ(run.result.exit_code, 0);
+  const std::vector<std::string> lines = table_lines(run.table);
+  for (int j = 10; j <= 3000; ++j) {
+    for (int family = 0; family < 3; ++family) {
+      const int k = 1 + family * kWaves;  // wave 1 of Acc, Vel, Dis
+      ASSERT_EQ(cell(lines, j, k), "    0.00") << j;
+      ASSERT_EQ(cell(lines, j, k + 1), cell(lines, j, k + 2)) << j;
+    }
+  }
+}
+
+TEST(EndToEnd, WorkedOscillatorExampleAtOneSecond) {
+  // h 0.05, period 1 s, dt 0.01 s, ground acceleration 1000, 0, 0: the peaks are 1000 times
+  // sa 0.02034, sv 0.01489, sd 0.0002810.
+  TempDir dir;
+  write_file(dir.file("q.csv"), record(3, 0.01, [](int i, int) { return i == 0 ? 1000.0 : 0.0; }));
+  const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n");
+  ASSERT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.result.out, console(" nn and DT= 3  0.00999999978"));
+  const std::vector<std::string> lines = table_lines(run.table);
+  EXPECT_EQ(cell(lines, 200, 0), "  1.0000");
+  for (int wave = 0; wave < kWaves; ++wave) {
+    EXPECT_EQ(cell(lines, 200, 1 + wave), "   20.34");
+    EXPECT_EQ(cell(lines, 200, 34 + wave), "   14.89");
+    EXPECT_EQ(cell(lines, 200, 67 + wave), "    0.28");
+  }
+}
+
+TEST(EndToEnd, ValuesTooWideForTheirFieldShowAsterisks) {
+  TempDir dir;
+  write_file(dir.file("q.csv"), record(20, 0.01, [](int, int) { return 2.0e6; }));
+  const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n");
+  ASSERT_EQ(run.result.exit_code, 0);
+  expect_well_formed(run.table);
+  const std::vector<std::string> lines = table_lines(run.table);
+  EXPECT_EQ(cell(lines, 10, 1), "********");  // Acc at 0.05 s is about the ground's, 2e6
+}
+
+struct DegenerateCase {
+  const char* title;
+  int samples;
+  const char* damping;
+  const char* nn_and_dt;
+  const char* field;  // every spectral field
+};
+
+TEST(EndToEnd, DegenerateRecordsAndDamping) {
+  const DegenerateCase cases[] = {
+      {"no data rows", 0, "0.05", " nn and DT= 0  0.", "    0.00"},
+      {"one data row", 1, "0.05", " nn and DT= 1  0.", "    0.00"},
+      {"critical damping", 20, "1", " nn and DT= 20  0.00999999978", "     nan"},
+      {"damping below -1", 20, "-1.5", " nn and DT= 20  0.00999999978", "     nan"},
+  };
+  for (const DegenerateCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    write_file(dir.file("q.csv"), record(c.samples, 0.01, shaking));
+    const ProgramRun run = run_program(dir, std::string("q.csv\n") + c.damping + "\nspectra.csv\n");
+    ASSERT_EQ(run.result.exit_code, 0);
+    EXPECT_EQ(run.result.out, console(c.nn_and_dt));
+    expect_well_formed(run.table);
+    const std::vector<std::string> lines = table_lines(run.table);
+    for (std::size_t r = 1; r < lines.size(); ++r) {
+      const std::vector<std::string> cells = split(lines[r], ",");
+      for (std::size_t k = 1; k < cells.size(); ++k) ASSERT_EQ(cells[k], c.field) << r << "," << k;
+    }
+  }
+}
+
+TEST(EndToEnd, OldLongerTableIsReplacedExactly) {
+  TempDir dir;
+  write_file(dir.file("q.csv"), record(10, 0.01, shaking));
+  write_file(dir.file("spectra.csv"), std::string(5'000'000, '#'));
+  const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n");
+  ASSERT_EQ(run.result.exit_code, 0);
+  expect_well_formed(run.table);
+  EXPECT_EQ(run.table.find('#'), std::string::npos);
+}
+
+TEST(EndToEnd, SameNameForRecordAndTableReplacesTheRecord) {
+  TempDir dir;
+  write_file(dir.file("q.csv"), record(10, 0.01, shaking));
+  const ProgramRun run = run_program(dir, "q.csv\n0.05\nq.csv\n", "q.csv");
+  ASSERT_EQ(run.result.exit_code, 0);
+  expect_well_formed(run.table);
+}
+
+// The dialogue's answers: file names cut at 20 characters, leading blanks kept, the damping value
+// taken from the first value after blank lines, the rest of its line ignored.
+TEST(EndToEnd, AnswersAreTakenAsTheDialogueReadsThem) {
+  TempDir dir;
+  write_file(dir.file("  padded.csv"), record(10, 0.01, shaking));
+  const ProgramRun run = run_program(
+      dir, "  padded.csv   \n\n   \n 5E-2 0.9 junk\n12345678901234567890.csv\n",
+      "12345678901234567890");
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.result.err, "");
+  expect_well_formed(run.table);
+
+  // The same spectra as with the damping typed plainly.
+  TempDir plain;
+  write_file(plain.file("q.csv"), record(10, 0.01, shaking));
+  EXPECT_EQ(run_program(plain, "q.csv\n0.05\nspectra.csv\n").table, run.table);
+}
+
+TEST(EndToEnd, DampingWithoutAValueIsZero) {
+  TempDir dir;
+  write_file(dir.file("q.csv"), record(10, 0.01, shaking));
+  const ProgramRun comma = run_program(dir, "q.csv\n,\na.csv\n", "a.csv");
+  const ProgramRun zero = run_program(dir, "q.csv\n0\nb.csv\n", "b.csv");
+  ASSERT_EQ(comma.result.exit_code, 0);
+  EXPECT_EQ(comma.table, zero.table);
+}
+
+// Record files as people write them.
+struct RecordCase {
+  const char* title;
+  std::string text;
+  const char* nn_and_dt;
+};
+
+std::string row(double t, double value) {
+  std::ostringstream text;
+  text << t;
+  for (int j = 0; j < kWaves; ++j) text << ',' << value;
+  return text.str();
+}
+
+std::string quoted_titles() {
+  std::string line = "'time (s)','wave 1, NS'";
+  for (int j = 2; j <= kWaves; ++j) line += ",\"w " + std::to_string(j) + "\"";
+  return line + "\r\n";
+}
+
+TEST(EndToEnd, RecordLayouts) {
+  const std::string three_rows = row(0, 1) + "\r\n" + row(0.02, 2) + "\r\n" + row(0.04, 3) + "\r\n";
+  std::string blank_separated = row(0, 1) + "\r\n" + row(0.02, 2) + "\r\n";
+  for (char& c : blank_separated) {
+    if (c == ',') c = (&c - blank_separated.data()) % 2 ? ' ' : '\t';
+  }
+  const RecordCase cases[] = {
+      {"slash in a header unit", "time(s),acc(cm/s2) and more titles\r\n" + three_rows,
+       " nn and DT= 3  0.0199999996"},
+      {"header with fewer titles swallows data", "time,a1,a2\r\n" + three_rows,
+       " nn and DT= 2  0.0199999996"},
+      {"blanks and tabs as separators", header_titles() + blank_separated,
+       " nn and DT= 2  0.0199999996"},
+      {"last line without line end", header_titles() + row(0, 1) + "\r\n" + row(0.02, 2),
+       " nn and DT= 2  0.0199999996"},
+      {"last line with trailing blanks", header_titles() + row(0, 1) + "\r\n" + row(0.02, 2) + "  ",
+       " nn and DT= 2  0.0199999996"},
+      {"last line ending in a comma, no line end",
+       header_titles() + row(0, 1) + "\r\n" + row(0.02, 2) + ",", " nn and DT= 1  0.0199999996"},
+      {"incomplete last row", header_titles() + row(0, 1) + "\r\n0.02,5,5\r\n",
+       " nn and DT= 1  0.0199999996"},
+      {"one data row: dt is minus its time", header_titles() + row(0.5, 1) + "\r\n",
+       " nn and DT= 1 -0.5"},
+      {"blank lines and a short row continued", header_titles() + "\r\n" + row(0, 1) + "\r\n\r\n" +
+           "0.02,1,2\r\n" + row(9, 9).substr(2) + "\r\n",
+       " nn and DT= 2  0.0199999996"},
+      {"slash ends a row early", header_titles() + "0,1,2/\r\n" + row(0.02, 2) + "\r\n",
+       " nn and DT= 2  0.0199999996"},
+      {"quoted titles with blanks and commas", quoted_titles() + row(0, 1) + "\r\n" + row(0.02, 2),
+       " nn and DT= 2  0.0199999996"},
+  };
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    write_file(dir.file("q.csv"), c.text);
+    const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n");
+    EXPECT_EQ(run.result.exit_code, 0);
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.out, console(c.nn_and_dt));
+    EXPECT_EQ(read_file(dir.file("q.csv")), c.text);  // the record file is never written
+  }
+}
+
+// Failures a user can cause from the console: exact report, abort, and what stays on disk.
+struct FailureCase {
+  const char* title;
+  std::string answers;
+  std::string out;
+  std::string err;
+};
+
+TEST(EndToEndDeathTest, ConsoleFailures) {
+  const std::string first_prompt = "\r\n Enter File Name for Ground Motion Acceleraration:\r\n";
+  const std::string to_damping =
+      first_prompt + " nn and DT= 10  0.00999999978\r\n\r\n Enter Damping Factor\r\n";
+  const std::string to_table = to_damping + "\r\n Enter Output File Name (*.csv)\r\n";
+  const FailureCase cases[] = {
+      {"missing record file", "missing.csv\n0.05\nspectra.csv\n", first_prompt,
+       "list in: end of file\r\napparent state: unit 11 named missing.csv\r\n"
+       "last format: list io\r\nlately reading sequential formatted external IO\r\n"},
+      {"empty record file name", "\n", first_prompt,
+       "open: null file name\r\napparent state: unit 11 named \r\n"
+       "lately reading sequential formatted external IO\r\n"},
+      {"blank table name", "q.csv\n0.05\n     \n", to_table,
+       "open: null file name\r\napparent state: unit 11 named \r\n"
+       "lately reading sequential formatted external IO\r\n"},
+      {"no console input at all", "", first_prompt,
+       "fmt: end of file\r\napparent state: unit 5 (unnamed)\r\nlast format: (A20)\r\n"
+       "lately reading sequential formatted external IO\r\n"},
+      {"console input ends before the table name", "q.csv\n0.05\n", to_table,
+       "fmt: end of file\r\napparent state: unit 5 (unnamed)\r\nlast format: (A20)\r\n"
+       "lately reading sequential formatted external IO\r\n"},
+      {"console input ends before the damping", "q.csv\n", to_damping,
+       "list in: end of file\r\napparent state: unit 5 (unnamed)\r\nlast format: list io\r\n"
+       "lately reading sequential formatted external IO\r\n"},
+      {"damping is not a number", "q.csv\nabc\nspectra.csv\n", to_damping,
+       "invalid number: incomprehensible list input\r\napparent state: unit 5 (unnamed)\r\n"
+       "last format: list io\r\nlately reading sequential formatted external IO\r\n"},
+      {"table folder missing", "q.csv\n0.05\nnofolder/t.csv\n", to_table,
+       std::string("open: ") + std::strerror(ENOENT) +
+           "\r\napparent state: unit 11 named nofolder/t.csv\r\n"
+           "lately reading sequential formatted external IO\r\n"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    write_file(dir.file("q.csv"), record(10, 0.01, shaking));
+    const ProgramRun run = run_program(dir, c.answers);
+    EXPECT_EQ(run.result.signal, SIGABRT);
+    EXPECT_EQ(run.result.out, c.out);
+    EXPECT_EQ(run.result.err, c.err);
+    EXPECT_FALSE(file_exists(dir.file("spectra.csv")));
+  }
+}
+
+TEST(EndToEndDeathTest, MissingRecordFileIsLeftEmpty) {
+  TempDir dir;
+  run_program(dir, "missing.csv\n0.05\nspectra.csv\n");
+  ASSERT_TRUE(file_exists(dir.file("missing.csv")));
+  EXPECT_EQ(read_file(dir.file("missing.csv")), "");
+}
+
+TEST(EndToEndDeathTest, ReadOnlyTableIsRefusedBeforeTheSweep) {
+  // ProgramRun unprivileged: permission bits do not stop root from writing.
+  TempDir dir;
+  write_file(dir.file("q.csv"), record(10, 0.01, shaking));
+  write_file(dir.file("old.csv"), "keep me\r\n");
+  ::chmod(dir.file("old.csv").c_str(), 0444);
+  ProcessOptions options;
+  options.input = "q.csv\n0.05\nold.csv\n";
+  options.cwd = dir.path();
+  options.as_unprivileged = true;
+  const ProcessResult r = testsupport::run_process({RESPX_PROGRAM}, options);
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.err,
+            "write start: can't write file\r\napparent state: unit 11 named old.csv\r\n"
+            "last format: (100(A10))\r\nlately writing sequential formatted external IO\r\n");
+  EXPECT_EQ(read_file(dir.file("old.csv")), "keep me\r\n");
+}
+
+TEST(EndToEndDeathTest, TooManyRowsEndTheRunBeforeTheTable) {
+  TempDir dir;
+  std::string text = header_titles();
+  const std::string zeros = [] {
+    std::string r;
+    for (int j = 0; j < kWaves; ++j) r += ",0";
+    return r + "\n";
+  }();
+  text.reserve(text.size() + 33001 * (zeros.size() + 6));
+  for (int i = 0; i < 33001; ++i) text += std::to_string(i) + zeros;
+  write_file(dir.file("q.csv"), text);
+  write_file(dir.file("spectra.csv"), "old table\r\n");
+  const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n");
+  EXPECT_EQ(run.result.signal, SIGABRT);
+  EXPECT_EQ(run.result.err,
+            "record input: q.csv has more than 33000 data rows, the most this program holds\r\n");
+  EXPECT_EQ(run.table, "old table\r\n");
+}
+
+TEST(EndToEnd, ExactlyTheRowLimitIsAccepted) {
+  TempDir dir;
+  std::string text = header_titles();
+  for (int i = 0; i < 33000; ++i) text += row(i * 0.001, 0) + "\n";
+  write_file(dir.file("q.csv"), text);
+  const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n");
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.result.out, console(" nn and DT= 33000  0.00100000005"));
+  expect_well_formed(run.table);
+}
+
+TEST(EndToEndDeathTest, InterruptDuringTheSweepLeavesTheHeaderLine) {
+  // A long record keeps the sweep busy; the interrupt arrives while it runs.
+  TempDir dir;
+  write_file(dir.file("q.csv"), record(20000, 0.005, shaking));
+  write_file(dir.file("spectra.csv"), std::string(3'000'000, '#'));
+  ProcessOptions options;
+  options.input = "q.csv\n0.05\nspectra.csv\n";
+  options.cwd = dir.path();
+  // The table is opened, and its header written, just before the sweep starts.
+  options.signal_when = [](pid_t pid) {
+    static int polls_since_open = 0;
+    if (testsupport::process_has_open(pid, "spectra.csv")) ++polls_since_open;
+    return polls_since_open >= 5;
+  };
+  options.signal_to_send = SIGINT;
+  const ProcessResult r = testsupport::run_process({RESPX_PROGRAM}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Interrupt\r\n");
+  EXPECT_EQ(read_file(dir.file("spectra.csv")), kHeaderLine + "\r\n");
+}
+
+}  // namespace
