@@ -17,12 +17,12 @@ namespace {
 
 // The reader's state from s_rsle to the end of the statement; one per process.
 struct Reader {
-  std::int32_t pending =
-      0;  // items still to take the current value; 0: scan for a new one
+  // Items still to take the current value; 0: the next item scans afresh.
+  std::int32_t pending = 0;
   ValueKind kind = ValueKind::none;
   double number = 0.0;
-  CharStore text;      // the current character value (kept between statements,
-                       // reset per value)
+  // The current character value; a new value releases it and starts afresh.
+  CharStore text;
   bool slash = false;  // a slash ended the list: later items stay unchanged
   bool eof = false;    // end of file met in this statement
   int read_errno = 0;  // a read error met in this statement, not yet reported
@@ -150,8 +150,8 @@ void store(integer type, char* item, ftnlen length) {
     if (n > 0) std::memcpy(item, text, n);
     std::memset(item + n, ' ', size - n);
   } else if (type == kTypeReal) {
-    const auto f =
-        static_cast<float>(g_reader.number);  // nearest float, ties to even
+    // The nearest float to the double, ties to even: never straight from text.
+    const auto f = static_cast<float>(g_reader.number);
     std::memcpy(item, &f, sizeof f);
   } else {
     const std::int32_t i = to_integer(g_reader.number);
