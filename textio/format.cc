@@ -46,10 +46,8 @@ FormattedStatement g_statement;
 
 // One line on standard error, ended in CR LF like every record of the layer.
 void put_error_line(const char* text, std::size_t size) {
-  Unit error_unit;
-  error_unit.stream = stderr;
-  unit_write_record(error_unit, text, size);
-  std::fflush(stderr);
+  write_error_text(text, size);
+  write_error_text("\n", 1);
 }
 
 // An operation a step cannot handle: "<step>, unexpected code: <kind>", the format, abort.

@@ -60,9 +60,18 @@ constexpr int kFirstMessage = 100;
 constexpr int kLastMessage = kFirstMessage + int{sizeof kMessages / sizeof kMessages[0]} - 1;
 static_assert(kLastMessage == 132);
 
+void put_error_text(const std::string& text) { write_error_text(text.data(), text.size()); }
+
+extern "C" void sigfdie(int) { sig_die("Floating Exception", 1); }
+extern "C" void sigidie(int) { sig_die("IOT Trap", 1); }
+extern "C" void sigindie(int) { sig_die("Interrupt", 0); }
+extern "C" void sigtdie(int) { sig_die("Killed", 0); }
+
+}  // namespace
+
 // Standard error is a console unit like the others: its lines end in CR LF. Written with write(2)
 // after flushing the stream, so that a signal handler can use it too.
-void put_error_text(const char* text, std::size_t size) {
+void write_error_text(const char* text, std::size_t size) {
   std::fflush(stderr);
   const char* p = text;
   const char* end = text + size;
@@ -75,15 +84,6 @@ void put_error_text(const char* text, std::size_t size) {
     p = lf + 1;
   }
 }
-
-void put_error_text(const std::string& text) { put_error_text(text.data(), text.size()); }
-
-extern "C" void sigfdie(int) { sig_die("Floating Exception", 1); }
-extern "C" void sigidie(int) { sig_die("IOT Trap", 1); }
-extern "C" void sigindie(int) { sig_die("Interrupt", 0); }
-extern "C" void sigtdie(int) { sig_die("Killed", 0); }
-
-}  // namespace
 
 ReportContext& report_context() { return g_context; }
 
@@ -152,8 +152,8 @@ void f__fatal(int n, const char* s) {
 
 void sig_die(const char* message, int kill) {
   if (kill && g_hook) g_hook(0, message);
-  put_error_text(message, std::strlen(message));
-  put_error_text("\n", 1);
+  write_error_text(message, std::strlen(message));
+  write_error_text("\n", 1);
   if (kill) {
     std::fflush(stderr);
     f_exit();

@@ -9,6 +9,7 @@
 #ifndef TEXTIO_FRAME_H_
 #define TEXTIO_FRAME_H_
 
+#include <cstddef>
 #include <string>
 
 namespace textio {
@@ -37,6 +38,10 @@ std::string fatal_first_line(int n, const char* s);
 // "lately reading sequential formatted external" (no line end: " IO\n" completes it).
 // `unit_name` is the current unit's stored name, or null when it has none.
 std::string fatal_state_lines(const ReportContext& context, const char* unit_name);
+
+// Writes text to standard error with each LF as CR LF, like every line of the layer. Safe in a
+// signal handler.
+void write_error_text(const char* text, std::size_t size);
 
 // Reports error n under word s, closes every unit, aborts. Never returns.
 [[noreturn]] void f__fatal(int n, const char* s);
