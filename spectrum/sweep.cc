@@ -98,10 +98,24 @@ struct Portable {
   static V mul(V a, V b) { return a * b; }
   static V mul_add(V a, V b, V c) { return a * b + c; }
   static V neg_mul_sub(V a, V b, V c) { return -(a * b) - c; }
-  static V round_to_float(V v) { return d(f(v)); }
   static V abs(V v) { return std::fabs(v); }
   static V peak(V p, V v) { return p >= v ? p : v; }
   static void store(double* p, V v) { *p = v; }
+  // x = f(xn), dx = f(dxn); sv, sd take |dx|, |x|.
+  struct StatePeaks {
+    V sv, sd;
+  };
+  static StatePeaks no_state_peaks() { return {0.0, 0.0}; }
+  static void round_state(V xn, V dxn, V& x, V& dx, StatePeaks& p) {
+    x = d(f(xn));
+    dx = d(f(dxn));
+    p.sv = peak(p.sv, abs(dx));
+    p.sd = peak(p.sd, abs(x));
+  }
+  static void store_state_peaks(double* sv, double* sd, const StatePeaks& p) {
+    store(sv, p.sv);
+    store(sd, p.sd);
+  }
 };
 
 #define RESPX_AVX2 gnu::target("avx2,fma")
@@ -113,10 +127,23 @@ struct Avx2 {
   [[RESPX_AVX2]] static V mul(V a, V b) { return _mm256_mul_pd(a, b); }
   [[RESPX_AVX2]] static V mul_add(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
   [[RESPX_AVX2]] static V neg_mul_sub(V a, V b, V c) { return _mm256_fnmsub_pd(a, b, c); }
-  [[RESPX_AVX2]] static V round_to_float(V v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
   [[RESPX_AVX2]] static V abs(V v) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v); }
   [[RESPX_AVX2]] static V peak(V p, V v) { return _mm256_max_pd(p, v); }
   [[RESPX_AVX2]] static void store(double* p, V v) { _mm256_store_pd(p, v); }
+  struct StatePeaks {
+    V sv, sd;
+  };
+  [[RESPX_AVX2]] static StatePeaks no_state_peaks() { return {set1(0.0), set1(0.0)}; }
+  [[RESPX_AVX2]] static void round_state(V xn, V dxn, V& x, V& dx, StatePeaks& p) {
+    x = _mm256_cvtps_pd(_mm256_cvtpd_ps(xn));
+    dx = _mm256_cvtps_pd(_mm256_cvtpd_ps(dxn));
+    p.sv = peak(p.sv, abs(dx));
+    p.sd = peak(p.sd, abs(x));
+  }
+  [[RESPX_AVX2]] static void store_state_peaks(double* sv, double* sd, const StatePeaks& p) {
+    store(sv, p.sv);
+    store(sd, p.sd);
+  }
 };
 
 #define RESPX_AVX512 gnu::target("avx512f")
@@ -131,12 +158,33 @@ struct Avx512 {
   // The masked forms with a full mask are the plain instructions; the unmasked intrinsics trip
   // a false "may be used uninitialized" in GCC 12's headers.
   static constexpr __mmask8 kAll = 0xFF;
-  [[RESPX_AVX512]] static V round_to_float(V v) {
-    return _mm512_maskz_cvtps_pd(kAll, _mm512_maskz_cvtpd_ps(kAll, v));
-  }
+  static constexpr __mmask16 kAll16 = 0xFFFF;
   [[RESPX_AVX512]] static V abs(V v) { return _mm512_abs_pd(v); }
   [[RESPX_AVX512]] static V peak(V p, V v) { return _mm512_maskz_max_pd(kAll, p, v); }
   [[RESPX_AVX512]] static void store(double* p, V v) { _mm512_store_pd(p, v); }
+  // The peaks of |dx| and |x| side by side in one vector of 16 floats (dx low, x high): the
+  // rounded state is float anyway, and one abs and one max serve both.
+  struct StatePeaks {
+    __m512 both;
+  };
+  [[RESPX_AVX512]] static StatePeaks no_state_peaks() { return {_mm512_setzero_ps()}; }
+  [[RESPX_AVX512]] static void round_state(V xn, V dxn, V& x, V& dx, StatePeaks& p) {
+    const __m256 xf = _mm512_maskz_cvtpd_ps(kAll, xn);
+    const __m256 dxf = _mm512_maskz_cvtpd_ps(kAll, dxn);
+    x = _mm512_maskz_cvtps_pd(kAll, xf);
+    dx = _mm512_maskz_cvtps_pd(kAll, dxf);
+    const __m512d low = _mm512_maskz_insertf64x4(kAll, _mm512_setzero_pd(), _mm256_castps_pd(dxf), 0);
+    const __m512 both = _mm512_castpd_ps(_mm512_maskz_insertf64x4(kAll, low, _mm256_castps_pd(xf), 1));
+    p.both = _mm512_maskz_max_ps(kAll16, p.both, _mm512_abs_ps(both));
+  }
+  template <int kHalf>
+  [[RESPX_AVX512]] static __m256 half(__m512 v) {
+    return _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(kAll, _mm512_castps_pd(v), kHalf));
+  }
+  [[RESPX_AVX512]] static void store_state_peaks(double* sv, double* sd, const StatePeaks& p) {
+    store(sv, _mm512_maskz_cvtps_pd(kAll, half<0>(p.both)));
+    store(sd, _mm512_maskz_cvtps_pd(kAll, half<1>(p.both)));
+  }
 };
 
 // Steps kVectors * Ops::kLanes periods, from table index `first` on, through the wave y(1..nn).
@@ -154,7 +202,8 @@ inline void step_block(const CoefficientTable& t, int first, const float* y, int
   static_assert(kVectors * kLanes <= kMaxBlock);
   constexpr auto kN = static_cast<std::size_t>(kVectors);
   V a11[kN], a12[kN], a21[kN], a22[kN], b11[kN], b12[kN], b21[kN], b22[kN], two_hw[kN], w2[kN];
-  V x[kN], dx[kN], sa[kN], sv[kN], sd[kN];
+  V x[kN], dx[kN], sa[kN];
+  typename Ops::StatePeaks svd[kN];
   // Sample 1: x = 0, dx = vel(1) = f(-(ddy(1)*dt)), the same for every period.
   const V dx1 = Ops::set1(nn >= 2 ? d(f(-(d(y[0]) * d(dt)))) : 0.0);
   for (int v = 0; v < kVectors; ++v) {
@@ -171,7 +220,8 @@ inline void step_block(const CoefficientTable& t, int first, const float* y, int
     w2[v] = Ops::load(&t.w2[i]);
     x[v] = Ops::set1(0.0);
     dx[v] = dx1;
-    sa[v] = sv[v] = sd[v] = Ops::set1(0.0);
+    sa[v] = Ops::set1(0.0);
+    svd[v] = Ops::no_state_peaks();
   }
   V ddyf = Ops::set1(nn >= 2 ? d(y[0]) : 0.0);
   for (int m = 1; m < nn; ++m) {
@@ -185,19 +235,15 @@ inline void step_block(const CoefficientTable& t, int first, const float* y, int
       dxn = Ops::mul_add(a21[v], x[v], dxn);
       dxn = Ops::mul_add(b22[v], ddym, dxn);
       dxn = Ops::mul_add(b21[v], ddyf, dxn);
-      x[v] = Ops::round_to_float(xn);
-      dx[v] = Ops::round_to_float(dxn);
+      Ops::round_state(xn, dxn, x[v], dx[v], svd[v]);
       const V ddx = Ops::neg_mul_sub(two_hw[v], dx[v], Ops::mul(w2[v], x[v]));
       sa[v] = Ops::peak(sa[v], Ops::abs(ddx));
-      sv[v] = Ops::peak(sv[v], Ops::abs(dx[v]));
-      sd[v] = Ops::peak(sd[v], Ops::abs(x[v]));
     }
     ddyf = ddym;
   }
   for (int v = 0; v < kVectors; ++v) {
     Ops::store(&out.sa[v * kLanes], sa[v]);
-    Ops::store(&out.sv[v * kLanes], sv[v]);
-    Ops::store(&out.sd[v * kLanes], sd[v]);
+    Ops::store_state_peaks(&out.sv[v * kLanes], &out.sd[v * kLanes], svd[v]);
   }
 }
 #pragma GCC diagnostic pop
