@@ -105,6 +105,28 @@ void BM_SweepFast(benchmark::State& state) {
 BENCHMARK(BM_SweepFast)->ArgName("threads")->Arg(2)->Arg(1)->MinTime(2.0)->Unit(
     benchmark::kMillisecond);
 
+// Each vector path alone, one thread (0 portable, 1 AVX2, 2 AVX-512); a path this CPU lacks is
+// skipped.
+void BM_SweepPath(benchmark::State& state) {
+  const auto path = static_cast<spectrum::VectorPath>(state.range(0) + 1);
+  if (!spectrum::vector_path_available(path)) {
+    state.SkipWithError("this CPU lacks the path");
+    return;
+  }
+  static Spectra out;
+  for (auto _ : state) {
+    spectrum::sweep(kWaves, kSamples, kDt, kH, ddy, out.period, out.sa1, out.sv1, out.sd1,
+                    out.nd1, out.nd, {.threads = 1, .path = path});
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kSweepSteps);
+  if (reference_done && std::memcmp(out.sa1, reference_result.sa1, sizeof out.sa1) != 0) {
+    state.SkipWithError("spectra differ from the reference");
+  }
+}
+BENCHMARK(BM_SweepPath)->ArgName("path")->DenseRange(0, 2)->Iterations(1)->Unit(
+    benchmark::kMillisecond);
+
 // Console output as usual, plus each run's seconds per iteration by name.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
@@ -113,6 +135,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         seconds[run.benchmark_name()] =
             run.real_accumulated_time / static_cast<double>(run.iterations);
+        seconds[run.run_name.function_name + "/" + run.run_name.args] = seconds[run.benchmark_name()];
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -141,9 +164,9 @@ int main(int argc, char** argv) {
     const auto it = reporter.seconds.find(name);
     return it == reporter.seconds.end() ? 0.0 : it->second;
   };
-  const double reference = time_of("BM_SweepReference/iterations:1");
+  const double reference = time_of("BM_SweepReference/");
   int status = 0;
-  const char* names[2] = {"BM_SweepFast/threads:2/min_time:2.000", "BM_SweepFast/threads:1/min_time:2.000"};
+  const char* names[2] = {"BM_SweepFast/threads:2", "BM_SweepFast/threads:1"};
   for (int k = 0; k < 2; ++k) {
     const double fast = time_of(names[k]);
     if (reference <= 0.0 || fast <= 0.0) continue;
