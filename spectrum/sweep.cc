@@ -248,9 +248,11 @@ inline void step_block(const CoefficientTable& t, int first, const float* y, int
 }
 #pragma GCC diagnostic pop
 
-// Blocks: 24 periods in flight hide the ~30-cycle dependent chain of one step.
+// Periods per block. One step is a dependent chain of about 30 cycles, so 16 to 32 periods must
+// be in flight to keep the vector units busy; beyond that the registers run out (measured on a
+// 12,000-sample record: AVX2 16 > 24 > 32, AVX-512 32 = 40 > 24).
 constexpr int kPortableBlock = 24;
-constexpr int kAvx2Block = 24;
+constexpr int kAvx2Block = 16;
 constexpr int kAvx512Block = 32;
 
 using BlockStepper = void (*)(const CoefficientTable&, int, const float*, int, float,
