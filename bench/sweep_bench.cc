@@ -133,9 +133,9 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        seconds[run.benchmark_name()] =
+        // Keyed by function and arguments, e.g. "BM_SweepFast/threads:2".
+        seconds[run.run_name.function_name + "/" + run.run_name.args] =
             run.real_accumulated_time / static_cast<double>(run.iterations);
-        seconds[run.run_name.function_name + "/" + run.run_name.args] = seconds[run.benchmark_name()];
       }
     }
     ConsoleReporter::ReportRuns(runs);

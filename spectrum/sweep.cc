@@ -13,7 +13,8 @@
 //   replaces the peak in both;
 // - the peak update "p >= v ? p : v" becomes the vector max "p > v ? p : v" with the peak as first
 //   operand: both are non-negative, so they differ only when equal, and the x86 max returns the
-//   second operand when either is NaN, as "p >= v" does.
+//   second operand when either is NaN, as "p >= v" does;
+// - (AVX-512) the peaks of |x| and |dx| are kept in float lanes: those values are floats already.
 // The coefficients themselves come from resp_coefficients, never fused.
 #include "spectrum/sweep.h"
 
@@ -173,8 +174,10 @@ struct Avx512 {
     const __m256 dxf = _mm512_maskz_cvtpd_ps(kAll, dxn);
     x = _mm512_maskz_cvtps_pd(kAll, xf);
     dx = _mm512_maskz_cvtps_pd(kAll, dxf);
-    const __m512d low = _mm512_maskz_insertf64x4(kAll, _mm512_setzero_pd(), _mm256_castps_pd(dxf), 0);
-    const __m512 both = _mm512_castpd_ps(_mm512_maskz_insertf64x4(kAll, low, _mm256_castps_pd(xf), 1));
+    const __m512d low =
+        _mm512_maskz_insertf64x4(kAll, _mm512_setzero_pd(), _mm256_castps_pd(dxf), 0);
+    const __m512 both =
+        _mm512_castpd_ps(_mm512_maskz_insertf64x4(kAll, low, _mm256_castps_pd(xf), 1));
     p.both = _mm512_maskz_max_ps(kAll16, p.both, _mm512_abs_ps(both));
   }
   template <int kHalf>
