@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SweepMatchesReference, testing::ValuesIn(kCases)
                            return std::string(param_info.param.name);
                          });
 
-TEST(SweepPaths, ThisMachineHasTheWidePaths) {
+TEST(SweepPaths, ChoiceOfPath) {
   // Not a requirement of the sweep; it says which paths the test above really covered.
   RecordProperty("avx2", spectrum::vector_path_available(VectorPath::avx2) ? "yes" : "no");
   RecordProperty("avx512", spectrum::vector_path_available(VectorPath::avx512) ? "yes" : "no");
