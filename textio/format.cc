@@ -102,7 +102,7 @@ integer write_edit(const FormatItem& op, const Item& item) {
       if (item.length == sizeof(float)) {
         float real;
         std::memcpy(&real, item.address, sizeof real);
-        value = real;
+        value = static_cast<double>(real);
       } else if (item.length == sizeof(double)) {
         std::memcpy(&value, item.address, sizeof value);
       } else {

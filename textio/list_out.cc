@@ -110,7 +110,7 @@ integer write_items(const integer* type, const integer* count, char* address, ft
 RealText real_text(float value) {
   RealText r{};
   std::size_t size = 0;
-  double magnitude = value;  // exact
+  double magnitude = static_cast<double>(value);  // exact
   r.text[size++] = ' ';
   if (magnitude < 0) {
     r.text[size++] = '-';
