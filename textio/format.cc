@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::size_t kFirstCapacity = 400;
 constexpr std::size_t kSecondCapacity = 1024;
+// No record grows beyond this: a format such as (F2000000000.0) would otherwise ask for 2 GB.
+// The program's own records are 1,000 characters at most.
+constexpr std::size_t kMaxRecordLength = std::size_t{1} << 20;
 char g_first_record[kFirstCapacity];
 char* g_record = g_first_record;
 std::size_t g_record_capacity = kFirstCapacity;
@@ -120,30 +123,30 @@ integer write_edit(const FormatItem& op, const Item& item) {
   }
 }
 
-// Aw input. The line end is left pending: the rest of the field reads as blanks.
+// Aw input. The line end is left pending: the rest of the field reads as blanks. The field's
+// first `dropped` characters are read and dropped, the others stored from the item's start.
 integer read_edit(const FormatItem& op, const Item& item) {
   if (op.op != FormatOp::a) unexpected_code("rd_ed", op.op);
   Unit& u = *g_statement.unit;
   const std::size_t w = a_width(op, item);
   const std::size_t dropped = w > item.length ? w - item.length : 0;
-  bool at_line_end = false;
-  for (std::size_t i = 0; i < w; ++i) {
-    int c = ' ';
-    if (!at_line_end) {
-      c = unit_getc(u);
-      if (c == EOF) {
-        u.at_end = true;
-        return fail(-1, "fmt");
-      }
-      if (c == '\n') {
-        unit_ungetc(u, c);
-        at_line_end = true;
-        c = ' ';
-      }
+  std::size_t i = 0;
+  for (; i < w; ++i) {
+    const int c = unit_getc(u);
+    if (c == EOF) {
+      u.at_end = true;
+      return fail(-1, "fmt");
+    }
+    if (c == '\n') {
+      unit_ungetc(u, c);
+      break;
     }
     if (i >= dropped) item.address[i - dropped] = static_cast<char>(c);
   }
-  if (w < item.length) std::memset(item.address + w, ' ', item.length - w);
+  // Blanks from the line end on (without walking a huge width blank by blank), and after a
+  // field narrower than the item.
+  const std::size_t stored = i > dropped ? i - dropped : 0;
+  std::memset(item.address + stored, ' ', item.length - stored);
   return 0;
 }
 
@@ -177,13 +180,17 @@ bool skip_rest_of_record(Unit& u) {
   return true;
 }
 
-void end_record() {
-  if (g_statement.writing) {
-    unit_write_record(*g_statement.unit, g_record, g_statement.position);
-    g_statement.position = 0;
-  } else {
-    skip_rest_of_record(*g_statement.unit);
-  }
+// Hands the output record to the unit; a write that fails is reported under "fmt".
+integer write_record() {
+  const int error = unit_write_record(*g_statement.unit, g_record, g_statement.position);
+  g_statement.position = 0;
+  return error == 0 ? 0 : fail(error, "fmt");
+}
+
+integer end_record() {
+  if (g_statement.writing) return write_record();
+  skip_rest_of_record(*g_statement.unit);
+  return 0;
 }
 
 void push_counter(int n) {
@@ -193,9 +200,18 @@ void push_counter(int n) {
 
 // Walks the format from the current operation until `item` is transferred, or, without an item
 // (end of statement), until a data edit descriptor with count left or the final ")".
+//
+// Groups that transfer nothing can loop for ever in effect: (999999999(999999999(''))) walks
+// 10^18 operations at the end of its statement. A walk that goes kMaxIdleSteps operations
+// without taking an item or writing a character is a format error (100 "fmt"); the program's
+// formats need a few operations between items.
+constexpr long kMaxIdleSteps = 100'000;
+
 integer walk(const Item* item) {
   FormattedStatement& s = g_statement;
-  for (;;) {
+  long idle = 0;
+  for (;; ++idle) {
+    if (idle == kMaxIdleSteps) return fail(100, "fmt");
     const FormatItem& op = s.format.items[s.next];
     switch (op.op) {
       case FormatOp::open:
@@ -216,10 +232,13 @@ integer walk(const Item* item) {
         --s.counters[s.depth - 1];
         ++s.transferred;
         return s.writing ? write_edit(op, *item) : read_edit(op, *item);
-      case FormatOp::literal:
+      case FormatOp::literal: {
+        const std::size_t before = s.position;
         if (const integer status = perform_literal(op); status != 0) return status;
+        if (s.position != before) idle = 0;
         ++s.next;
         break;
+      }
       case FormatOp::close:
         if (--s.counters[s.depth - 1] > 0) {
           s.next = op.n;
@@ -235,7 +254,7 @@ integer walk(const Item* item) {
         // point) leaves the item untouched.
         if (s.transferred == 0 || s.transferred == s.transferred_at_reversion) return 0;
         s.transferred_at_reversion = s.transferred;
-        end_record();
+        if (const integer status = end_record(); status != 0) return status;
         s.next = op.n;
         break;
       default:
@@ -360,7 +379,7 @@ void edit_a_out(const char* item, std::size_t length, std::size_t w, char* field
 // ---- Record buffer --------------------------------------------------------------------------
 
 char* record_space(std::size_t position, std::size_t n) {
-  if (n > SIZE_MAX - position) return nullptr;
+  if (n > kMaxRecordLength || position > kMaxRecordLength - n) return nullptr;
   const std::size_t need = position + n;
   if (need > g_record_capacity) {
     std::size_t capacity =
@@ -404,8 +423,7 @@ integer do_fio(const integer* count, char* address, ftnlen length) {
 
 integer e_wsfe() {
   if (const integer status = walk(nullptr); status != 0) return status;
-  unit_write_record(*g_statement.unit, g_record, g_statement.position);
-  g_statement.position = 0;
+  if (const integer status = write_record(); status != 0) return status;
   clear_format();
   end_statement();
   return 0;

@@ -49,7 +49,8 @@ void edit_a_out(const char* item, std::size_t length, std::size_t w, char* field
 // until the request fits; the content is kept.
 //
 // Returns room for `n` bytes at `position` (bytes before it kept), or null when memory runs out
-// (the caller reports error 113 "malloc failure").
+// or the record would pass 1 MiB (1,048,576 bytes); the caller reports error 113 "malloc failure".
+//   record_space(0, 1 << 20) -> room;  record_space(1, 1 << 20) -> null
 char* record_space(std::size_t position, std::size_t n);
 const char* record_data();
 std::size_t record_capacity();

@@ -22,12 +22,16 @@ std::size_t g_position = 0;  // characters of the record being built
 
 Unit& statement_unit() { return *current_statement().unit; }
 
-// Ends the current record unless it is empty.
-void end_nonempty_record() {
-  if (g_position == 0) return;
-  unit_write_record(statement_unit(), record_data(), g_position);
+// Hands the record to the unit; a write that fails (only a named file's can be seen) is
+// reported under "list out".
+integer write_record() {
+  const int error = unit_write_record(statement_unit(), record_data(), g_position);
   g_position = 0;
+  return error == 0 ? 0 : fail(error, "list out");
 }
+
+// Ends the current record unless it is empty.
+integer end_nonempty_record() { return g_position == 0 ? 0 : write_record(); }
 
 // Appends `size` bytes; 113 when the record buffer cannot grow.
 integer append(const char* bytes, std::size_t size) {
@@ -38,8 +42,8 @@ integer append(const char* bytes, std::size_t size) {
   return 0;
 }
 
-void make_room_for(std::size_t length) {
-  if (g_position + length >= kRecordLimit) end_nonempty_record();
+integer make_room_for(std::size_t length) {
+  return g_position + length >= kRecordLimit ? end_nonempty_record() : 0;
 }
 
 integer put_integer(integer value) {
@@ -57,13 +61,13 @@ integer put_integer(integer value) {
     digits[count++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  make_room_for(count);
+  if (const integer status = make_room_for(count); status != 0) return status;
   while (count > 0) text[size++] = digits[--count];
   return append(text, size);
 }
 
 integer put_character(const char* bytes, std::size_t length) {
-  make_room_for(length);
+  if (const integer status = make_room_for(length); status != 0) return status;
   if (g_position == 0) {
     if (const integer status = append(" ", 1); status != 0) return status;
   }
@@ -72,7 +76,7 @@ integer put_character(const char* bytes, std::size_t length) {
 
 integer put_real(float value) {
   const RealText text = real_text(value);
-  make_room_for(text.size);
+  if (const integer status = make_room_for(text.size); status != 0) return status;
   return append(text.text, text.size);
 }
 
@@ -170,9 +174,7 @@ integer s_wsle(const cilist* list) {
 
 integer e_wsle() {
   end_statement();
-  unit_write_record(statement_unit(), record_data(), g_position);
-  g_position = 0;
-  return 0;
+  return write_record();
 }
 
 }  // namespace textio

@@ -11,6 +11,9 @@
 // position + L >= 80. The item is then written whole, however long. So six Reals 0.01f give one
 // record of 75 characters and a second one of 15.
 // A statement with no items writes an empty record.
+// A record that a named file cannot take (a full disk) ends the run with the platform's error
+// code under "list out", the file cut after the last complete record (stream.h); the console's
+// write errors are not seen.
 #ifndef TEXTIO_LIST_OUT_H_
 #define TEXTIO_LIST_OUT_H_
 

@@ -47,8 +47,14 @@ void unit_clear_error(Unit& u);
 long unit_tell(Unit& u);
 
 // Hands one record to the stream: its bytes (each LF as CR LF) and then CR LF. Zero bytes are
-// written like any other. Stream errors are not reported here; nothing is flushed.
-void unit_write_record(Unit& u, const char* data, std::size_t size);
+// written like any other. Returns 0, or the error number for the caller to report.
+//
+// A console unit's record stays in the stream's buffer and its errors are not seen. A named
+// unit's record goes out to the file at once, so that a write that fails (a full disk, a file
+// size limit) is known at the record that failed: none of that record is kept, the file is cut
+// where it began, and the result is the platform's error code (127 "can't write file" when the
+// code is not below 100). Every record before it is then complete in the file.
+int unit_write_record(Unit& u, const char* data, std::size_t size);
 
 }  // namespace textio
 

@@ -3,7 +3,9 @@
 #include "textio/format.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -765,6 +767,191 @@ TEST(FormattedDeathTest, EndOfFileWithoutBranchAbortsInProcess) {
       testing::KilledBySignal(SIGABRT),
               "fmt: end of file\r\napparent state: unit 11 named names.txt");
   reset_io_for_testing();
+}
+
+// ---- Bounded cost of hostile formats and failed writes --------------------------------------
+
+TEST(RecordBuffer, StopsAtOneMebibyte) {
+  reset_record_buffer_for_testing();
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
+  ASSERT_NE(record_space(0, kLimit), nullptr);
+  EXPECT_EQ(record_capacity(), kLimit);
+  EXPECT_NE(record_space(kLimit - 1, 1), nullptr);
+  EXPECT_EQ(record_space(kLimit, 1), nullptr);
+  EXPECT_EQ(record_space(1, kLimit), nullptr);
+  EXPECT_EQ(record_space(0, 2'000'000'000), nullptr);  // (F2000000000.0): refused, not allocated
+  EXPECT_EQ(record_capacity(), kLimit);
+  reset_record_buffer_for_testing();
+}
+
+struct HostileFormatCase {
+  const char* format;
+  int items;       // Reals of value 1 given to the statement
+  integer status;  // of the first call that fails, with an error branch
+};
+
+// Each costs a few milliseconds at most: an operation count or a record length runs out long
+// before the numbers written in the format would.
+const HostileFormatCase kHostileWrites[] = {
+    {"(999999999(999999999('')))", 0, 100},  // groups looping with nothing to write
+    {"(99999(99999(99999())))", 0, 100},
+    {"(F8.2,999999999(999999999(0F4.1)))", 2, 100},  // a descriptor repeated zero times
+    {"(F2000000000.0)", 1, 113},                      // a field of 2 GB
+    {"(A2000000000)", 1, 113},
+    {"(999999999('x'))", 0, 113},  // a record that would be 10^9 characters
+    {"(9999999999('x'))", 0, 100},  // a count beyond 32 bits is no count
+};
+
+TEST_F(FormattedStatements, HostileWritesEndWithAReportedFailure) {
+  for (const HostileFormatCase& c : kHostileWrites) {
+    SCOPED_TRACE(c.format);
+    TearDown();
+    SetUp();
+    connect_for_writing();
+    const cilist list{1, 11, 0, c.format, 0};
+    integer status = s_wsfe(&list);
+    float value = 1.0f;
+    const integer one = 1;
+    for (int i = 0; i < c.items && status == 0; ++i) {
+      status = do_fio(&one, reinterpret_cast<char*>(&value), 4);
+    }
+    if (status == 0) status = e_wsfe();
+    EXPECT_EQ(status, c.status);
+    EXPECT_FALSE(io_in_progress());
+    EXPECT_EQ(file_bytes(), "");  // the partly built record is not written
+  }
+}
+
+TEST_F(FormattedStatements, LiteralsWrittenInALongLoopAreNotIdle) {
+  connect_for_writing();
+  ASSERT_EQ(write_reals("(F3.0,300000('-'))", {1.0f}), 0);
+  EXPECT_EQ(file_bytes(), " 1." + std::string(300000, '-') + "\r\n");
+}
+
+TEST_F(FormattedStatements, ReadOfGroupsThatTakeNothingIsAFormatError) {
+  connect_with_input("abc\n");
+  const cilist list{1, 11, 0, "(A3,999999999(999999999('x')))", 0};
+  char item[3];
+  const integer one = 1;
+  ASSERT_EQ(s_rsfe(&list), 0);
+  ASSERT_EQ(do_fio(&one, item, 3), 0);
+  EXPECT_EQ(e_rsfe(), 100);  // literals take nothing from an input record
+  EXPECT_EQ(std::string(item, 3), "abc");
+}
+
+TEST_F(FormattedStatements, WideInputFieldStopsAtTheLineEnd) {
+  connect_with_input("hello\nworld\n");
+  const cilist list{0, 11, 0, "(A2000000000)", 0};
+  const cilist narrow{0, 11, 0, "(A2)", 0};
+  char item[5];
+  const integer one = 1;
+  ASSERT_EQ(s_rsfe(&list), 0);
+  ASSERT_EQ(do_fio(&one, item, 5), 0);
+  ASSERT_EQ(e_rsfe(), 0);
+  EXPECT_EQ(std::string(item, 5), "     ");  // the field's last 5 characters are past the line end
+  ASSERT_EQ(s_rsfe(&narrow), 0);
+  ASSERT_EQ(do_fio(&one, item, 5), 0);
+  ASSERT_EQ(e_rsfe(), 0);
+  EXPECT_EQ(std::string(item, 5), "wo   ");
+}
+
+// A named file that takes nothing: every record fails as it goes out.
+class FailingFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_io_for_testing();
+    f_init();
+    std::FILE* f = std::fopen("/dev/full", "r+");
+    ASSERT_NE(f, nullptr);
+    connect_stream(11, f, "/dev/full", true);
+  }
+  void TearDown() override { reset_io_for_testing(); }
+};
+
+TEST_F(FailingFile, WriteFailureReturnsThePlatformCode) {
+  const cilist list{1, 11, 0, "(A5)", 0};
+  char text[5] = {'h', 'e', 'l', 'l', 'o'};
+  const integer one = 1;
+  ASSERT_EQ(s_wsfe(&list), 0);
+  ASSERT_EQ(do_fio(&one, text, 5), 0);
+  EXPECT_EQ(e_wsfe(), ENOSPC);
+  EXPECT_FALSE(io_in_progress());
+  // The stream is usable again: the next record fails the same way, it is not lost silently.
+  ASSERT_EQ(s_wsfe(&list), 0);
+  ASSERT_EQ(do_fio(&one, text, 5), 0);
+  EXPECT_EQ(e_wsfe(), ENOSPC);
+  // A record ended by reversion fails inside the transfer.
+  ASSERT_EQ(s_wsfe(&list), 0);
+  ASSERT_EQ(do_fio(&one, text, 5), 0);
+  EXPECT_EQ(do_fio(&one, text, 5), ENOSPC);
+}
+
+using FailingFileDeathTest = FailingFile;
+
+TEST_F(FailingFileDeathTest, WriteFailureWithoutBranchIsFatal) {
+  const cilist list{0, 11, 0, "(A5)", 0};
+  char text[5] = {'h', 'e', 'l', 'l', 'o'};
+  const integer one = 1;
+  EXPECT_EXIT(
+      {
+        s_wsfe(&list);
+        do_fio(&one, text, 5);
+        e_wsfe();
+      },
+      testing::KilledBySignal(SIGABRT),
+      std::string("fmt: ") + std::strerror(ENOSPC) +
+          "\r\napparent state: unit 11 named /dev/full\r\nlast format: \\(A5\\)\r\n"
+          "lately writing sequential formatted external IO\r\n");
+}
+
+TEST_F(FailingFile, ConsoleWriteErrorsAreNotSeen) {
+  std::FILE* f = std::fopen("/dev/full", "w");
+  ASSERT_NE(f, nullptr);
+  connect_stream(12, f);  // unnamed, like the console units
+  const cilist list{1, 12, 0, "(A5)", 0};
+  char text[5] = {'h', 'e', 'l', 'l', 'o'};
+  const integer one = 1;
+  ASSERT_EQ(s_wsfe(&list), 0);
+  ASSERT_EQ(do_fio(&one, text, 5), 0);
+  EXPECT_EQ(e_wsfe(), 0);
+  reset_io_for_testing();
+  std::fclose(f);
+}
+
+// Writes 100 rows to `path` under a file size limit of `limit` bytes, SIGXFSZ ignored, as the
+// program writes its table. Run in a child: the limit stays there.
+void write_rows_under_a_size_limit(const std::string& path, rlim_t limit) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit size_limit{limit, limit};
+  setrlimit(RLIMIT_FSIZE, &size_limit);
+  reset_io_for_testing();
+  const olist open{0, 11, path.c_str(), static_cast<integer>(path.size()), nullptr,
+                   nullptr, nullptr, 0, nullptr};
+  f_open(&open);
+  const cilist list{0, 11, 0, kRowFormat, 0};
+  const integer one = 1;
+  for (int row = 0; row < 100; ++row) {
+    s_wsfe(&list);
+    for (int i = 0; i < 100; ++i) {
+      float v = static_cast<float>(row * 100 + i);
+      do_fio(&one, reinterpret_cast<char*>(&v), 4);
+    }
+    e_wsfe();
+  }
+  std::exit(0);
+}
+
+// The write stops in the middle of a record; the file must end with the last complete one.
+TEST(FormattedDeathTest, FileSizeLimitCutsAtTheLastCompleteRecord) {
+  const std::string path = testing::TempDir() + "format_test_fsize.txt";
+  std::remove(path.c_str());
+  constexpr rlim_t kLimit = 20000;  // rows are 901 bytes with their line end
+  EXPECT_EXIT(write_rows_under_a_size_limit(path, kLimit), testing::KilledBySignal(SIGABRT),
+              std::string("fmt: ") + std::strerror(EFBIG));
+  const std::string bytes = testsupport::read_file(path);
+  EXPECT_EQ(bytes.size(), (kLimit / 901) * 901);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  std::remove(path.c_str());
 }
 
 }  // namespace
