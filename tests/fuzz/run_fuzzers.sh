@@ -19,9 +19,10 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(list_in_fuzzer format_fuzzer record_fuzzer)
 build=${FUZZ_BUILD:-build-fuzz}
 
+mkdir -p "$build"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRESPX_FUZZ=ON -DRESPX_BENCH=OFF >"$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log"; exit 1; }
+  -DRESPX_FUZZ=ON -DRESPX_BENCH=OFF >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 failed=0

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -290,6 +291,48 @@ TEST(ListOutputDeathTest, BadUnitAbortsInProcess) {
   reset_io_for_testing();
   const cilist list{0, 100, 0, nullptr, 0};
   EXPECT_EXIT(s_wsle(&list), testing::KilledBySignal(SIGABRT), "stler: illegal unit number");
+}
+
+// A named file that takes nothing (a full disk): the record that fails is reported, under
+// "list out", whether it is ended by an item that does not fit or by the end of the statement.
+class ListOutputToAFullFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_io_for_testing();
+    f_init();
+    std::FILE* f = std::fopen("/dev/full", "r+");
+    ASSERT_NE(f, nullptr);
+    connect_stream(11, f, "/dev/full", true);
+  }
+  void TearDown() override { reset_io_for_testing(); }
+};
+
+TEST_F(ListOutputToAFullFile, FailedRecordReturnsThePlatformCode) {
+  const cilist list{1, 11, 0, nullptr, 0};
+  const integer one = 1;
+  const integer type = kTypeCharacter;
+  char text[50];
+  std::memset(text, 'x', sizeof text);
+  ASSERT_EQ(s_wsle(&list), 0);
+  ASSERT_EQ(do_lio(&type, &one, text, 50), 0);
+  EXPECT_EQ(do_lio(&type, &one, text, 50), ENOSPC);  // 51 + 50 >= 80: the first record goes out
+  ASSERT_EQ(s_wsle(&list), 0);
+  EXPECT_EQ(e_wsle(), ENOSPC);  // an empty record is still a line end that must go out
+  EXPECT_FALSE(io_in_progress());
+}
+
+using ListOutputToAFullFileDeathTest = ListOutputToAFullFile;
+
+TEST_F(ListOutputToAFullFileDeathTest, WithoutBranchTheRunEnds) {
+  const cilist list{0, 11, 0, nullptr, 0};
+  EXPECT_EXIT(
+      {
+        s_wsle(&list);
+        e_wsle();
+      },
+      testing::KilledBySignal(SIGABRT),
+      std::string("list out: ") + std::strerror(ENOSPC) +
+          "\r\napparent state: unit 11 named /dev/full\r\nlast format: list io\r\n");
 }
 
 }  // namespace
