@@ -1,6 +1,7 @@
 // End-to-end runs of the built program: answers on standard input, a record file in a fresh
 // folder; checks of standard output, standard error, how the run ended and every file left.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -518,6 +519,145 @@ TEST(EndToEndDeathTest, InterruptDuringTheSweepLeavesTheHeaderLine) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "Interrupt\r\n");
   EXPECT_EQ(read_file(dir.file("spectra.csv")), kHeaderLine + "\r\n");
+}
+
+TEST(EndToEndDeathTest, TerminationDuringTheSweepLeavesTheHeaderLine) {
+  TempDir dir;
+  write_file(dir.file("q.csv"), record(20000, 0.005, shaking));
+  write_file(dir.file("spectra.csv"), std::string(3'000'000, '#'));
+  ProcessOptions options;
+  options.input = "q.csv\n0.05\nspectra.csv\n";
+  options.cwd = dir.path();
+  options.signal_when = [](pid_t pid) {
+    static int polls_since_open = 0;
+    if (testsupport::process_has_open(pid, "spectra.csv")) ++polls_since_open;
+    return polls_since_open >= 5;
+  };
+  options.signal_to_send = SIGTERM;
+  const ProcessResult r = testsupport::run_process({RESPX_PROGRAM}, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Killed\r\n");
+  EXPECT_EQ(read_file(dir.file("spectra.csv")), kHeaderLine + "\r\n");
+}
+
+// The table of a normal run of record(10, 0.01, shaking) with h = 0.05.
+std::string complete_table() {
+  TempDir dir;
+  write_file(dir.file("q.csv"), record(10, 0.01, shaking));
+  return run_program(dir, "q.csv\n0.05\nspectra.csv\n").table;
+}
+
+// A table that cannot be written whole (the file size limit of a shell's ulimit -f, with the
+// signal it sends ignored as a shell script would): the run ends with the fatal report of the
+// failed write, and the file holds complete records only, exactly as far as they went out.
+TEST(EndToEndDeathTest, FailedTableWriteIsReportedAndCutAtALastCompleteRecord) {
+  const std::string full = complete_table();
+  ASSERT_EQ(full.size(), 1002u + 2991u * 901u);
+  for (const bool old_table : {false, true}) {
+    SCOPED_TRACE(old_table ? "over a longer old table" : "new table");
+    TempDir dir;
+    write_file(dir.file("q.csv"), record(10, 0.01, shaking));
+    if (old_table) write_file(dir.file("spectra.csv"), std::string(5'000'000, '#'));
+    ProcessOptions options;
+    options.input = "q.csv\n0.05\nspectra.csv\n";
+    options.cwd = dir.path();
+    // 40 blocks: 20,480 bytes in 512-byte blocks, 40,960 in 1024-byte ones; a row is 901.
+    const ProcessResult r = testsupport::run_process(
+        {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 40 && exec \"$0\"", RESPX_PROGRAM}, options);
+    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_EQ(r.out, console(" nn and DT= 10  0.00999999978"));
+    EXPECT_EQ(r.err, std::string("fmt: ") + std::strerror(EFBIG) +
+                         "\r\napparent state: unit 11 named spectra.csv\r\n"
+                         "last format: (F8.4,99(\x02,\x02,F8.2))\r\n"
+                         "lately writing sequential formatted external IO\r\n");
+    const std::string table = read_file(dir.file("spectra.csv"));
+    ASSERT_GE(table.size(), 1002u + 901u);
+    EXPECT_LT(table.size(), 41'000u);
+    EXPECT_EQ((table.size() - 1002) % 901, 0u) << table.size();
+    EXPECT_TRUE(table == full.substr(0, table.size())) << first_difference(table, full);
+  }
+}
+
+TEST(EndToEndDeathTest, TableOnAFullDeviceIsReported) {
+  TempDir dir;
+  write_file(dir.file("q.csv"), record(10, 0.01, shaking));
+  const ProgramRun run = run_program(dir, "q.csv\n0.05\n/dev/full\n");
+  EXPECT_EQ(run.result.signal, SIGABRT);
+  EXPECT_EQ(run.result.err, std::string("fmt: ") + std::strerror(ENOSPC) +
+                                "\r\napparent state: unit 11 named /dev/full\r\n"
+                                "last format: (100(A10))\r\n"
+                                "lately writing sequential formatted external IO\r\n");
+}
+
+// The largest resident size of any child this test process has waited for, in bytes.
+long largest_child_rss() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss * 1024L;
+}
+
+// Hostile record files: each ends in a completed run or in a report, with memory that does not
+// grow with the size of the bad line (far below the size of the file, for the large ones).
+struct HostileRecordCase {
+  const char* title;
+  std::string text;
+  const char* nn_and_dt;  // completed run: its sample-count line; null: a report
+  const char* report;     // the report's first line
+};
+
+std::string hostile_row(const std::string& fill) { return row(0, 1) + "," + fill + "\r\n"; }
+
+TEST(EndToEndDeathTest, HostileRecordFiles) {
+  constexpr std::size_t kTenMegabytes = 10'000'000;
+  const std::string rows = row(0, 1) + "\r\n" + row(0.02, 2) + "\r\n";
+  std::string many_values;
+  many_values.reserve(kTenMegabytes);
+  while (many_values.size() < kTenMegabytes) many_values += "123.456,";
+  std::string title_with_nul = header_titles();
+  title_with_nul[2] = '\0';  // ti<NUL>e: the title is cut at the NUL, the run goes on
+  const HostileRecordCase cases[] = {
+      {"10 MB line of surplus values", header_titles() + hostile_row(many_values) + row(0.02, 2),
+       " nn and DT= 2  0.0199999996", nullptr},
+      {"10 MB number", header_titles() + "0," + std::string(kTenMegabytes, '7') + "\r\n" + rows,
+       " nn and DT= 2  0.0199999996", nullptr},  // the short row continues on the next line
+      {"10 MB line of letters", header_titles() + "0," + std::string(kTenMegabytes, 'x') + "\r\n",
+       nullptr, "invalid number: incomprehensible list input"},
+      {"10 MB line without a line end", header_titles() + rows + std::string(kTenMegabytes, ' '),
+       " nn and DT= 2  0.0199999996", nullptr},
+      {"1 MB header title", std::string(1'000'000, 't') + "," + header_titles() + rows,
+       " nn and DT= 2  0.0199999996", nullptr},
+      {"1 MB quoted header title", "'" + std::string(1'000'000, 'q') + "'," +
+           header_titles().substr(5) + rows, " nn and DT= 2  0.0199999996", nullptr},
+      {"NUL byte in a title", title_with_nul + rows, " nn and DT= 2  0.0199999996", nullptr},
+      {"NUL byte in a data row", header_titles() + "0,1" + std::string(1, '\0') + "2\r\n", nullptr,
+       "invalid number: incomprehensible list input"},
+      {"repeat count of 2^40", header_titles() + "0,1099511627776*0\r\n", nullptr,
+       "bad repetition count: incomprehensible list input"},
+      {"repeat count of 2^40 in the header", "1099511627776*t\r\n" + rows, nullptr,
+       "bad repetition count: incomprehensible list input"},
+  };
+  for (const HostileRecordCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    write_file(dir.file("q.csv"), c.text);
+    const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n");
+    if (c.nn_and_dt) {
+      EXPECT_EQ(run.result.exit_code, 0);
+      EXPECT_EQ(run.result.err, "");
+      EXPECT_EQ(run.result.out, console(c.nn_and_dt));
+      expect_well_formed(run.table);
+    } else {
+      EXPECT_EQ(run.result.signal, SIGABRT);
+      EXPECT_EQ(run.result.err, std::string(c.report) +
+                                    "\r\napparent state: unit 11 named q.csv\r\n"
+                                    "last format: list io\r\n"
+                                    "lately reading sequential formatted external IO\r\n");
+      EXPECT_FALSE(file_exists(dir.file("spectra.csv")));
+    }
+    EXPECT_EQ(read_file(dir.file("q.csv")), c.text);  // the record file is never written
+  }
+  // The program's arrays and (in a sanitizer build) its shadow memory, but no copy of a line.
+  EXPECT_LT(largest_child_rss(), 400L << 20);
 }
 
 }  // namespace
