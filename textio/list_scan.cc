@@ -77,10 +77,13 @@ ScanStatus CharStore::start() {
 }
 
 ScanStatus CharStore::grow() {
-  void* bigger = g_realloc(data_, capacity_ + kGrowth);
+  // Fixed steps alone would copy a value of n bytes n / 128 times over: minutes for a binary
+  // file read by mistake as one huge value, wherever realloc moves the block.
+  const std::size_t step = capacity_ < kLinearLimit ? kGrowth : capacity_ / 2;
+  void* bigger = g_realloc(data_, capacity_ + step);
   if (!bigger) return kReallocFailure;
   data_ = static_cast<char*>(bigger);
-  capacity_ += kGrowth;
+  capacity_ += step;
   return {};
 }
 

@@ -108,10 +108,13 @@ std::int32_t repeat_count(const DecimalDigits& d);
 std::int32_t repeat_count(const char* text, std::size_t size);
 
 // The store of a character value: released and allocated afresh for each value,
-// 128 bytes at first and 128 more whenever it is full.
+// 128 bytes at first and 128 more whenever it is full, up to 64 KiB; from there on
+// it grows by half its size, so that reading a value of n bytes stays linear in n
+// and the store never exceeds 1.5 n + 128 bytes.
 class CharStore {
  public:
   static constexpr std::size_t kGrowth = 128;
+  static constexpr std::size_t kLinearLimit = 64 * 1024;
 
   CharStore() = default;
   CharStore(const CharStore&) = delete;

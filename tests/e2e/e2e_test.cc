@@ -624,6 +624,8 @@ TEST(EndToEndDeathTest, HostileRecordFiles) {
        nullptr, "invalid number: incomprehensible list input"},
       {"10 MB line without a line end", header_titles() + rows + std::string(kTenMegabytes, ' '),
        " nn and DT= 2  0.0199999996", nullptr},
+      {"10 MB line that is one title", std::string(kTenMegabytes, 't') + "," + header_titles() + rows,
+       " nn and DT= 2  0.0199999996", nullptr},
       {"1 MB header title", std::string(1'000'000, 't') + "," + header_titles() + rows,
        " nn and DT= 2  0.0199999996", nullptr},
       {"1 MB quoted header title", "'" + std::string(1'000'000, 'q') + "'," +

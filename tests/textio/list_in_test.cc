@@ -385,6 +385,24 @@ TEST_F(ListScanStore, GrowsBy128Bytes) {
   }
 }
 
+// A value of a megabyte (a binary file read by mistake has no separators) costs a few dozen
+// reallocations past 64 KiB, not one per 128 bytes.
+TEST_F(ListScanStore, GrowsByHalfItsSizePast64KiB) {
+  const std::string value(1'000'000, 'x');
+  TextSource in(value);
+  CharStore store;
+  ASSERT_TRUE(scan_character(in, store).status.ok());
+  EXPECT_EQ(store.size(), value.size());
+  std::vector<std::size_t> expected;
+  for (std::size_t size = 128; size <= 64 * 1024; size += 128) expected.push_back(size);
+  for (std::size_t size = 64 * 1024; size < value.size();) {
+    size += size / 2;
+    expected.push_back(size);
+  }
+  EXPECT_EQ(g_realloc_sizes, expected);
+  EXPECT_LE(g_realloc_sizes.back(), value.size() * 3 / 2 + 128);
+}
+
 TEST_F(ListScanStore, AllocationFailures) {
   const std::string value(200, 'x');
   g_realloc_fail_at = 0;
