@@ -1,7 +1,6 @@
 // End-to-end runs of the built program: answers on standard input, a record file in a fresh
 // folder; checks of standard output, standard error, how the run ended and every file left.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -589,15 +588,26 @@ TEST(EndToEndDeathTest, TableOnAFullDeviceIsReported) {
                                 "lately writing sequential formatted external IO\r\n");
 }
 
-// The largest resident size of any child this test process has waited for, in bytes.
-long largest_child_rss() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_maxrss * 1024L;
+// The program under an address-space limit of 128 MB (the program itself needs about 30 MB):
+// reading a hostile file must not take memory in proportion to a multiple of it. Without the
+// limit in a sanitizer build, whose shadow memory takes terabytes of address space.
+ProgramRun run_with_memory_limit(const TempDir& dir, const std::string& answers) {
+  ProcessOptions options;
+  options.input = answers;
+  options.cwd = dir.path();
+#if defined(__SANITIZE_ADDRESS__)
+  const std::vector<std::string> argv{RESPX_PROGRAM};
+#else
+  const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v 131072 && exec \"$0\"",
+                                      RESPX_PROGRAM};
+#endif
+  ProgramRun run;
+  run.result = testsupport::run_process(argv, options);
+  if (file_exists(dir.file("spectra.csv"))) run.table = read_file(dir.file("spectra.csv"));
+  return run;
 }
 
-// Hostile record files: each ends in a completed run or in a report, with memory that does not
-// grow with the size of the bad line (far below the size of the file, for the large ones).
+// Hostile record files: each ends in a completed run or in a report, in bounded memory.
 struct HostileRecordCase {
   const char* title;
   std::string text;
@@ -642,7 +652,7 @@ TEST(EndToEndDeathTest, HostileRecordFiles) {
     SCOPED_TRACE(c.title);
     TempDir dir;
     write_file(dir.file("q.csv"), c.text);
-    const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n");
+    const ProgramRun run = run_with_memory_limit(dir, "q.csv\n0.05\nspectra.csv\n");
     if (c.nn_and_dt) {
       EXPECT_EQ(run.result.exit_code, 0);
       EXPECT_EQ(run.result.err, "");
@@ -658,8 +668,6 @@ TEST(EndToEndDeathTest, HostileRecordFiles) {
     }
     EXPECT_EQ(read_file(dir.file("q.csv")), c.text);  // the record file is never written
   }
-  // The program's arrays and (in a sanitizer build) its shadow memory, but no copy of a line.
-  EXPECT_LT(largest_child_rss(), 400L << 20);
 }
 
 }  // namespace
