@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "textio/decimal.h"
 #include "textio/frame.h"
 #include "textio/stream.h"
 #include "textio/unit.h"
@@ -337,7 +338,14 @@ void edit_f(double value, int w, int d, char* field) {
   }
   // The largest double has 309 digits before the point; 344 more after it.
   char text[700];
-  const int converted = std::snprintf(text, sizeof text, "%#.*f", d, value);
+  // The exact short path gives the same text as the library's conversion, several times faster;
+  // it declines what it does not handle.
+  int converted = fixed_decimal(value, d, text);
+  if (converted >= 0) {
+    text[converted] = '\0';
+  } else {
+    converted = std::snprintf(text, sizeof text, "%#.*f", d, value);
+  }
   assert(converted > 0 && static_cast<std::size_t>(converted) < sizeof text);
   const auto size = static_cast<std::size_t>(converted);
   if (sign && std::strspn(text, "0.") == size) sign = false;

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "textio/decimal.h"
+
 namespace textio {
 namespace {
 
@@ -24,6 +26,10 @@ double decimal_value(const DecimalDigits& d, std::int64_t exponent_field) {
     ++exponent;
   }
   if (count == 0) return 0.0;  // only zeros: +0 whatever the sign
+  // Most values of a record are short: converted exactly without forming the text.
+  if (double value = 0; short_decimal_value(d.digits, count, exponent, &value)) {
+    return d.negative ? -value : value;
+  }
 
   // "-" 40 digits "e" sign 19 digits NUL fits easily; no allocation per number.
   char text[2 * kMaxSignificantDigits];
