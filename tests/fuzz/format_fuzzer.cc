@@ -15,10 +15,12 @@
 //
 // Findings besides crashes, overruns and leaks: a report other than the ones formatted
 // statements give, a compiled format that breaks its own invariants, a statement still in
-// progress after its end, and an F field that is not w characters or does not show the value to
-// d decimals (or all asterisks exactly when the text does not fit).
+// progress after its end, an F field that is not w characters or does not show the value to
+// d decimals (or all asterisks exactly when the text does not fit), and the exact short
+// conversion (decimal.h) giving another text than "%#.*f".
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
+#include "textio/decimal.h"
 #include "textio/format.h"
 #include "textio/format_parse.h"
 #include "textio/io.h"
@@ -83,8 +86,21 @@ void check_compiled(const char* text) {
   }
 }
 
+// The exact short conversion gives "%#.*f"'s text wherever it answers.
+void check_fixed_decimal(double value, int d) {
+  char fast[48];
+  const int n = textio::fixed_decimal(value, d, fast);
+  if (n < 0) return;
+  char slow[400];
+  const int m = std::snprintf(slow, sizeof slow, "%#.*f", d, value);
+  if (n != m || std::memcmp(fast, slow, static_cast<std::size_t>(n)) != 0) {
+    finding("fixed_decimal differs from %#.*f", std::string(slow, static_cast<std::size_t>(m)));
+  }
+}
+
 // Fw.d of `value` against what it must show.
 void check_f(double value, int w, int d) {
+  check_fixed_decimal(std::fabs(value), d % 12);
   const std::string field = textio::write_f(value, w, d);
   if (field.size() != static_cast<std::size_t>(w)) finding("F field width");
   if (field.find_first_not_of('*') == std::string::npos) {
@@ -110,9 +126,9 @@ void check_f(double value, int w, int d) {
   }
   const bool minus = text[0] == '-';
   if (minus && !(value < 0)) finding("minus sign on a value that is not negative", field);
-  if (text.find_first_of("123456789") != std::string::npos && value < 0 && !minus) {
-    finding("negative value without its sign", field);
-  }
+  const bool nonzero = text.find_first_of("123456789") != std::string::npos;
+  if (nonzero && value < 0 && !minus) finding("negative value without its sign", field);
+  if (!nonzero && minus) finding("a minus sign on zero", field);
   // The field shows the value rounded to d decimals.
   const double shown = std::strtod(text.c_str(), nullptr);
   const double half_unit = d <= 300 ? 0.5 * std::pow(10.0, -d) : 1e-300;

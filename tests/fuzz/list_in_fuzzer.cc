@@ -11,16 +11,18 @@
 // calls go on, until the end of the file ends the run with its report.
 //
 // Findings besides crashes, overruns and leaks: a report other than the ones list-directed
-// input gives for bad input or an end of file, and a statement that ends with I/O still marked
-// in progress.
+// input gives for bad input or an end of file, a statement that ends with I/O still marked in
+// progress, and the exact short decimal conversion (decimal.h) disagreeing with strtod.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
+#include "textio/decimal.h"
 #include "textio/io.h"
 #include "textio/unit.h"
 
@@ -70,6 +72,21 @@ bool run_statement(std::vector<PlannedItem>& items, integer end) {
   return status == 0 || !end;
 }
 
+// The exact short decimal-to-double conversion gives strtod's double wherever it answers. The
+// digits and the exponent come from the file's first bytes.
+void check_short_decimal(const std::uint8_t* data, std::size_t size) {
+  char digits[16];
+  const int count = static_cast<int>(size < 16 ? size : 16);
+  for (int i = 0; i < count; ++i) digits[i] = static_cast<char>('0' + data[i] % 10);
+  const std::int64_t exponent = size > 16 ? data[16] % 47 - 23 : 0;
+  double fast = 0;
+  if (!textio::short_decimal_value(digits, count, exponent, &fast)) return;
+  const std::string text = std::string(digits, static_cast<std::size_t>(count)) + "e" +
+                           std::to_string(exponent);
+  const double slow = std::strtod(text.c_str(), nullptr);
+  if (std::memcmp(&fast, &slow, sizeof fast) != 0) finding("short_decimal_value differs", text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -92,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     items.push_back(std::move(item));
   }
 
+  check_short_decimal(in.rest(), in.left());
   FuzzRun run;
   FuzzRun::connect_input(11, in.rest(), in.left(), "record.csv");
   try {
