@@ -499,44 +499,34 @@ TEST(EndToEnd, ExactlyTheRowLimitIsAccepted) {
   expect_well_formed(run.table);
 }
 
-TEST(EndToEndDeathTest, InterruptDuringTheSweepLeavesTheHeaderLine) {
-  // A long record keeps the sweep busy; the interrupt arrives while it runs.
-  TempDir dir;
-  write_file(dir.file("q.csv"), record(20000, 0.005, shaking));
-  write_file(dir.file("spectra.csv"), std::string(3'000'000, '#'));
-  ProcessOptions options;
-  options.input = "q.csv\n0.05\nspectra.csv\n";
-  options.cwd = dir.path();
-  // The table is opened, and its header written, just before the sweep starts.
-  options.signal_when = [](pid_t pid) {
-    static int polls_since_open = 0;
-    if (testsupport::process_has_open(pid, "spectra.csv")) ++polls_since_open;
-    return polls_since_open >= 5;
-  };
-  options.signal_to_send = SIGINT;
-  const ProcessResult r = testsupport::run_process({RESPX_PROGRAM}, options);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "Interrupt\r\n");
-  EXPECT_EQ(read_file(dir.file("spectra.csv")), kHeaderLine + "\r\n");
-}
-
-TEST(EndToEndDeathTest, TerminationDuringTheSweepLeavesTheHeaderLine) {
-  TempDir dir;
-  write_file(dir.file("q.csv"), record(20000, 0.005, shaking));
-  write_file(dir.file("spectra.csv"), std::string(3'000'000, '#'));
-  ProcessOptions options;
-  options.input = "q.csv\n0.05\nspectra.csv\n";
-  options.cwd = dir.path();
-  options.signal_when = [](pid_t pid) {
-    static int polls_since_open = 0;
-    if (testsupport::process_has_open(pid, "spectra.csv")) ++polls_since_open;
-    return polls_since_open >= 5;
-  };
-  options.signal_to_send = SIGTERM;
-  const ProcessResult r = testsupport::run_process({RESPX_PROGRAM}, options);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "Killed\r\n");
-  EXPECT_EQ(read_file(dir.file("spectra.csv")), kHeaderLine + "\r\n");
+// An interrupt or termination while the sweep runs: its message, status 1, and the table holds
+// exactly its header line (an older, longer file is cut there).
+TEST(EndToEndDeathTest, SignalDuringTheSweepLeavesTheHeaderLine) {
+  const struct {
+    int signal;
+    const char* message;
+  } cases[] = {{SIGINT, "Interrupt\r\n"}, {SIGTERM, "Killed\r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    // A long record keeps the sweep busy; the interrupt arrives while it runs.
+    TempDir dir;
+    write_file(dir.file("q.csv"), record(20000, 0.005, shaking));
+    write_file(dir.file("spectra.csv"), std::string(3'000'000, '#'));
+    ProcessOptions options;
+    options.input = "q.csv\n0.05\nspectra.csv\n";
+    options.cwd = dir.path();
+    // The table is opened, and its header written, just before the sweep starts.
+    int polls_since_open = 0;
+    options.signal_when = [&polls_since_open](pid_t pid) {
+      if (testsupport::process_has_open(pid, "spectra.csv")) ++polls_since_open;
+      return polls_since_open >= 5;
+    };
+    options.signal_to_send = c.signal;
+    const ProcessResult r = testsupport::run_process({RESPX_PROGRAM}, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(read_file(dir.file("spectra.csv")), kHeaderLine + "\r\n");
+  }
 }
 
 // The table of a normal run of record(10, 0.01, shaking) with h = 0.05.

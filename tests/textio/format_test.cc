@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/run_process.h"
+#include "tests/textio/full_file_fixture.h"
 #include "textio/format_parse.h"
 #include "textio/frame.h"
 #include "textio/io.h"
@@ -856,17 +857,7 @@ TEST_F(FormattedStatements, WideInputFieldStopsAtTheLineEnd) {
 }
 
 // A named file that takes nothing: every record fails as it goes out.
-class FailingFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_io_for_testing();
-    f_init();
-    std::FILE* f = std::fopen("/dev/full", "r+");
-    ASSERT_NE(f, nullptr);
-    connect_stream(11, f, "/dev/full", true);
-  }
-  void TearDown() override { reset_io_for_testing(); }
-};
+class FailingFile : public UnitOnAFullFile {};
 
 TEST_F(FailingFile, WriteFailureReturnsThePlatformCode) {
   const cilist list{1, 11, 0, "(A5)", 0};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/run_process.h"
+#include "tests/textio/full_file_fixture.h"
 #include "textio/format.h"
 #include "textio/frame.h"
 #include "textio/io.h"
@@ -295,17 +296,7 @@ TEST(ListOutputDeathTest, BadUnitAbortsInProcess) {
 
 // A named file that takes nothing (a full disk): the record that fails is reported, under
 // "list out", whether it is ended by an item that does not fit or by the end of the statement.
-class ListOutputToAFullFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_io_for_testing();
-    f_init();
-    std::FILE* f = std::fopen("/dev/full", "r+");
-    ASSERT_NE(f, nullptr);
-    connect_stream(11, f, "/dev/full", true);
-  }
-  void TearDown() override { reset_io_for_testing(); }
-};
+class ListOutputToAFullFile : public UnitOnAFullFile {};
 
 TEST_F(ListOutputToAFullFile, FailedRecordReturnsThePlatformCode) {
   const cilist list{1, 11, 0, nullptr, 0};
