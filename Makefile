@@ -6,13 +6,19 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: build run test bench clean
+.PHONY: configure build program run test clean
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program, so that a first `make run` starts quickly.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target respx_7waves
+
+run: program
 	cd examples && ../$(BUILD)/bin/respx_7waves
 
 test: build
