@@ -133,6 +133,16 @@ std::string read_file(const std::string& path) {
   return bytes.str();
 }
 
+std::string read_stream(std::FILE* stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string bytes;
+  char block[4096];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, stream)) > 0;) bytes.append(block, n);
+  std::rewind(stream);
+  return bytes;
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

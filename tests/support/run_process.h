@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ class TempDir {
 bool process_has_open(pid_t pid, const std::string& name);
 
 std::string read_file(const std::string& path);
+// Everything an open stream holds, after flushing it; leaves it rewound to its start.
+std::string read_stream(std::FILE* stream);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);
 

@@ -343,14 +343,7 @@ class FormattedStatements : public ::testing::Test {
     std::rewind(file_);
     connect_stream(11, file_, nullptr, false);
   }
-  std::string file_bytes() {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string s;
-    char block[4096];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file_)) > 0;) s.append(block, n);
-    return s;
-  }
+  std::string file_bytes() { return testsupport::read_stream(file_); }
 
   integer write_reals(const char* format, const std::vector<float>& values) {
     const cilist list{0, 11, 0, format, 0};

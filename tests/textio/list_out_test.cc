@@ -107,14 +107,7 @@ class ListOutput : public ::testing::Test {
     }
     ASSERT_EQ(e_wsle(), 0);
   }
-  std::string file_bytes() {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string s;
-    char block[4096];
-    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file_)) > 0;) s.append(block, n);
-    return s;
-  }
+  std::string file_bytes() { return testsupport::read_stream(file_); }
 
   std::FILE* file_ = nullptr;
 };
