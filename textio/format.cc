@@ -45,6 +45,7 @@ struct FormattedStatement {
   // otherwise write empty records for ever.
   long long transferred_at_reversion = -1;
   std::size_t position = 0;  // characters of the output record
+  long steps = 0;            // format operations walked by this statement
 };
 FormattedStatement g_statement;
 
@@ -206,13 +207,19 @@ void push_counter(int n) {
 // 10^18 operations at the end of its statement. A walk that goes kMaxIdleSteps operations
 // without taking an item or writing a character is a format error (100 "fmt"); the program's
 // formats need a few operations between items.
+//
+// A loop that writes a little and then idles at length, such as
+// (999992(000('x')9992(000('')))), escapes that rule, so a whole statement may walk at most
+// kMaxStatementSteps operations: the row format walks about 300, and a statement writing a
+// 1 MiB record of one-character literals about 2 million.
 constexpr long kMaxIdleSteps = 100'000;
+constexpr long kMaxStatementSteps = 10'000'000;
 
 integer walk(const Item* item) {
   FormattedStatement& s = g_statement;
   long idle = 0;
   for (;; ++idle) {
-    if (idle == kMaxIdleSteps) return fail(100, "fmt");
+    if (idle == kMaxIdleSteps || ++s.steps > kMaxStatementSteps) return fail(100, "fmt");
     const FormatItem& op = s.format.items[s.next];
     switch (op.op) {
       case FormatOp::open:
@@ -284,6 +291,7 @@ integer start(const cilist* list, bool writing) {
   s.transferred = 0;
   s.transferred_at_reversion = -1;
   s.position = 0;
+  s.steps = 0;
 
   switch (parse_format(list->format, s.format)) {
     case ParseStatus::ok:

@@ -794,6 +794,9 @@ const HostileFormatCase kHostileWrites[] = {
     {"(A2000000000)", 1, 113},
     {"(999999999('x'))", 0, 113},  // a record that would be 10^9 characters
     {"(9999999999('x'))", 0, 100},  // a count beyond 32 bits is no count
+    // a little written, then a long idle loop, again and again (found by the format fuzzer)
+    {"(999992(000('9992(2(000('9992(000('')))))", 0, 100},
+    {"(999992(000('x')9992(000(''))))", 1, 100},
 };
 
 TEST_F(FormattedStatements, HostileWritesEndWithAReportedFailure) {
