@@ -204,22 +204,21 @@ void push_counter(int n) {
 // (end of statement), until a data edit descriptor with count left or the final ")".
 //
 // Groups that transfer nothing can loop for ever in effect: (999999999(999999999(''))) walks
-// 10^18 operations at the end of its statement. A walk that goes kMaxIdleSteps operations
-// without taking an item or writing a character is a format error (100 "fmt"); the program's
-// formats need a few operations between items.
-//
-// A loop that writes a little and then idles at length, such as
-// (999992(000('x')9992(000('')))), escapes that rule, so a whole statement may walk at most
-// kMaxStatementSteps operations: the row format walks about 300, and a statement writing a
-// 1 MiB record of one-character literals about 2 million.
+// 10^18 operations at the end of its statement. A walk may take kMaxIdleSteps operations without
+// taking an item, plus kStepsPerCharacter for every character its literals write; beyond that
+// the format is in error (100 "fmt"). So a loop that writes a little and idles at length, such as
+// (999992(000('x')9992(000('')))), fails within a few passes, while one that keeps writing runs
+// until its record is full. The program's formats need a few operations between items. Whatever
+// the mix, a statement walks at most kMaxStatementSteps operations.
 constexpr long kMaxIdleSteps = 100'000;
+constexpr long kStepsPerCharacter = 4;
 constexpr long kMaxStatementSteps = 10'000'000;
 
 integer walk(const Item* item) {
   FormattedStatement& s = g_statement;
-  long idle = 0;
-  for (;; ++idle) {
-    if (idle == kMaxIdleSteps || ++s.steps > kMaxStatementSteps) return fail(100, "fmt");
+  long budget = kMaxIdleSteps;
+  for (;;) {
+    if (--budget < 0 || ++s.steps > kMaxStatementSteps) return fail(100, "fmt");
     const FormatItem& op = s.format.items[s.next];
     switch (op.op) {
       case FormatOp::open:
@@ -243,7 +242,7 @@ integer walk(const Item* item) {
       case FormatOp::literal: {
         const std::size_t before = s.position;
         if (const integer status = perform_literal(op); status != 0) return status;
-        if (s.position != before) idle = 0;
+        budget += kStepsPerCharacter * static_cast<long>(s.position - before);
         ++s.next;
         break;
       }
