@@ -170,8 +170,7 @@ bool kind_mismatch(integer type) {
 // Reads one element into `item`: scanning, the value (new, null or repeated),
 // its separator, the store. Returns 0 to go on (also after a slash), or the
 // status that ends the transfer.
-integer read_element(UnitSource& in, Unit& u, integer type, char* item,
-                     ftnlen length) {
+integer read_element(UnitSource& in, Unit& u, integer type, char* item, ftnlen length) {
   if (g_reader.pending == 0) {
     g_reader.kind = ValueKind::none;
     bool value_follows = false;
@@ -193,8 +192,7 @@ integer read_element(UnitSource& in, Unit& u, integer type, char* item,
 
 }  // namespace
 
-integer read_list_items(const integer* type, const integer* count,
-                        char* address, ftnlen length) {
+integer read_list_items(const integer* type, const integer* count, char* address, ftnlen length) {
   if (*type != kTypeInteger && *type != kTypeReal && *type != kTypeCharacter) {
     return fail(117, "list in");
   }
@@ -203,8 +201,7 @@ integer read_list_items(const integer* type, const integer* count,
   for (integer i = 0; i < *count; ++i, address += length) {
     if (g_reader.slash) return 0;
     if (g_reader.eof) return fail(-1, "list in");
-    if (const integer s = read_element(in, u, *type, address, length); s != 0)
-      return s;
+    if (const integer s = read_element(in, u, *type, address, length); s != 0) return s;
   }
   return 0;
 }
@@ -217,9 +214,7 @@ integer s_rsle(const cilist* list) {
   begin_statement(list);
   context.format = kListIoFormat;
   context.format_length = 7;
-  if (const integer s = connect_statement_unit(list, /*formatted=*/false);
-      s != 0)
-    return s;
+  if (const integer s = connect_statement_unit(list, /*formatted=*/false); s != 0) return s;
   current_statement().lio = read_list_items;
   Unit& u = *current_statement().unit;
 
@@ -229,8 +224,7 @@ integer s_rsle(const cilist* list) {
   g_reader.eof = false;
   g_reader.read_errno = 0;
 
-  if (u.last_was_write && switch_to_reading(u) != 0)
-    return fail(126, "read start");
+  if (u.last_was_write && switch_to_reading(u) != 0) return fail(126, "read start");
   if (u.at_end) return fail(-1, "read start");
   return 0;
 }

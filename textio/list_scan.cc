@@ -9,9 +9,7 @@
 namespace textio {
 namespace {
 
-void* system_realloc(void* block, std::size_t size) {
-  return std::realloc(block, size);
-}
+void* system_realloc(void* block, std::size_t size) { return std::realloc(block, size); }
 
 StoreRealloc g_realloc = system_realloc;
 

@@ -1,46 +1,37 @@
-// List value scanning: turns the characters of one free-form value into a
-// number or a character value, with its repeat count, or into a status. Pure:
-// never prints, never ends the run.
+// List value scanning: turns the characters of one free-form value into a number or a character
+// value, with its repeat count, or into a status. Pure: never prints, never ends the run.
 //
 // The scanners take any character source with
 //   int get();         // next character, '\n' for a line end, EOF at the end
-//   void unget(int);   // pushes back the character just read (one only; EOF is
-//   ignored)
+//   void unget(int);   // pushes back the character just read (one only; EOF is ignored)
 // and read exactly one value, pushing back the character that ended it.
 //
 // Numbers accept
-//   number  = [count "*"] [sign] digits ["." digits] [exponent]   (at least one
-//   digit in all)
-//           | [count "*"] [sign] "." digits [exponent]
-//   count   = ["+"] digits                 (1 .. 2147483647; 0*, -2*, 41 digits
-//   are refused) exponent = ("E" | "e" | "D" | "d") [sign] digits  |  sign
-//   digits   (at most 99999999)
+//   number   = [count "*"] [sign] digits ["." digits] [exponent]   (at least one digit in all)
+//            | [count "*"] [sign] "." digits [exponent]
+//   count    = ["+"] digits          (1 .. 2147483647; 0*, -2*, 41 digits are refused)
+//   exponent = ("E" | "e" | "D" | "d") [sign] digits  |  sign digits   (at most 99999999)
 // Worked examples (value, or the status):
-//   "0.05" ".05" "5E-2" "5D-2" "5-2"  -> 0.05     "1.5+3" -> 1500     "007" ->
-//   7 "3*0.5" -> 0.5 with count 3                   "3*," -> null with count 3
-//   "-0.0" -> +0 (only zeros seen)               "1e999" -> inf (the caller
-//   narrows to float)
-//   "," "/"  -> null (nothing read but the pushed-back separator)
+//   "0.05" ".05" "5E-2" "5D-2" "5-2" -> 0.05       "1.5+3" -> 1500        "007" -> 7
+//   "3*0.5" -> 0.5 with count 3                     "3*," -> null with count 3
+//   "-0.0" -> +0 (only zeros seen)                  "1e999" -> inf (the caller narrows to float)
+//   "," "/" -> null (nothing read but the pushed-back separator)
 //   "1.5E," "1.5E+" "1E123456789" -> 112 "exponent field"
-//   "abc" "E5" "+" -> 112 "invalid number"       "0*1" "-2*1" -> 112 "bad
-//   repetition count" "1.5" or "1E3" or "5-2" into an Integer item -> 115
-//   "invalid integer"
-// At most 40 significant digits are kept (leading zeros do not count); further
-// digits before the point count as powers of ten, further digits after it are
-// dropped: truncation, not rounding. The kept digits and the exponent are
-// converted to the nearest double by strtod.
+//   "abc" "E5" "+" -> 112 "invalid number"          "0*1" "-2*1" -> 112 "bad repetition count"
+//   "1.5" or "1E3" or "5-2" into an Integer item -> 115 "invalid integer"
+// At most 40 significant digits are kept (leading zeros do not count); further digits before the
+// point count as powers of ten, further digits after it are dropped: truncation, not rounding.
+// The kept digits and the exponent are converted to the nearest double.
 //
 // Character values accept
-//   value  = [count "*"] ( quote text quote | undelimited )  |  digits (the
-//   value itself) count  = digits with a value of 1 .. 2147483647 (0* is no
-//   count: "0*ab" is the value 0*ab)
-// Quoted: a doubled quote is one quote; a line end is dropped, but a backslash
-// just before it becomes an LF; the other quote character is ordinary.
-// Undelimited: up to a blank, tab, comma, slash, line end or end of file.
-//   "'it''s'" -> it's    "'Acc 1, NS'" -> Acc 1, NS    "12," -> 12    "1st" ->
-//   1st "2*'ab'" -> ab with count 2    "3*," or "3*" + line end -> null with
-//   count 3 end of file inside quotes -> status -1 (the caller returns -1 and
-//   stores nothing)
+//   value = [count "*"] ( quote text quote | undelimited )  |  digits (the value itself)
+//   count = digits with a value of 1 .. 2147483647 (0* is no count: "0*ab" is the value 0*ab)
+// Quoted: a doubled quote is one quote; a line end is dropped, but a backslash just before it
+// becomes an LF; the other quote character is ordinary. Undelimited: up to a blank, tab, comma,
+// slash, line end or end of file.
+//   "'it''s'" -> it's        "'Acc 1, NS'" -> Acc 1, NS        "12," -> 12        "1st" -> 1st
+//   "2*'ab'" -> ab with count 2        "3*," or "3*" + line end -> null with count 3
+//   end of file inside quotes -> status -1 (the caller returns -1 and stores nothing)
 #ifndef TEXTIO_LIST_SCAN_H_
 #define TEXTIO_LIST_SCAN_H_
 
@@ -151,9 +142,7 @@ void set_char_store_realloc_for_testing(StoreRealloc realloc_fn);
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 inline bool is_blank(int c) { return c == ' ' || c == '\t'; }
 inline bool is_sign(int c) { return c == '+' || c == '-'; }
-inline bool is_exponent_letter(int c) {
-  return c == 'E' || c == 'e' || c == 'D' || c == 'd';
-}
+inline bool is_exponent_letter(int c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 inline bool is_quote(int c) { return c == '\'' || c == '"'; }
 // Ends an undelimited character value (the terminator is pushed back).
 inline bool ends_undelimited(int c) {
@@ -254,8 +243,7 @@ NumberScan scan_number(Source& in, bool integer_item) {
     if (seen) {
       out.kind = ValueKind::number;
       out.value = decimal_value(d, exponent_field);
-    } else if (c == ',' || c == '/' ||
-               (after_count && (is_blank(c) || c == '\n'))) {
+    } else if (c == ',' || c == '/' || (after_count && (is_blank(c) || c == '\n'))) {
       out.kind = ValueKind::none;
     } else {
       out.status = kInvalidNumber;
@@ -266,8 +254,7 @@ NumberScan scan_number(Source& in, bool integer_item) {
 
 struct CharScan {
   ScanStatus status;
-  ValueKind kind =
-      ValueKind::none;  // none or character (the text is in the store)
+  ValueKind kind = ValueKind::none;  // none or character (the text is in the store)
   std::int32_t repeat = 0;
 };
 
@@ -312,8 +299,7 @@ ScanStatus read_quoted(Source& in, int quote, CharStore& store) {
 // The value after a repeat count (or a value that starts with no digit): `c`
 // decides its form.
 template <class Source>
-CharScan read_character_body(Source& in, int c, CharStore& store,
-                             CharScan out) {
+CharScan read_character_body(Source& in, int c, CharStore& store, CharScan out) {
   if (c == EOF || is_blank(c) || c == ',' || c == '/' || c == '\n') {
     // A line end right after r* gives r nulls, like any other separator there.
     in.unget(c);
@@ -321,8 +307,7 @@ CharScan read_character_body(Source& in, int c, CharStore& store,
   }
   out.status = store.start();
   if (!out.status.ok()) return out;
-  out.status =
-      is_quote(c) ? read_quoted(in, c, store) : read_undelimited(in, c, store);
+  out.status = is_quote(c) ? read_quoted(in, c, store) : read_undelimited(in, c, store);
   if (out.status.ok()) out.kind = ValueKind::character;
   return out;
 }
@@ -346,8 +331,7 @@ CharScan scan_character(Source& in, CharStore& store) {
   }
   if (c == '*') {
     bool zero = true;
-    for (std::size_t i = 0; i < store.size(); ++i)
-      zero = zero && store.data()[i] == '0';
+    for (std::size_t i = 0; i < store.size(); ++i) zero = zero && store.data()[i] == '0';
     if (!zero) {
       out.repeat = repeat_count(store.data(), store.size());
       if (out.repeat == 0) {

@@ -67,14 +67,7 @@ class TextSource {
   int pushed_ = kNone;
 };
 
-enum class Expect {
-  number,
-  null,
-  bad_repeat,
-  exponent_field,
-  invalid_number,
-  invalid_integer
-};
+enum class Expect { number, null, bad_repeat, exponent_field, invalid_number, invalid_integer };
 
 struct NumberCase {
   const char* text;
@@ -85,8 +78,7 @@ struct NumberCase {
   bool integer_item = false;
 };
 
-constexpr double kHalfwayAbove2p53 =
-    9007199254740992.0;  // 2^53; 2^53 + 1 is halfway to the next
+constexpr double kHalfwayAbove2p53 = 9007199254740992.0;  // 2^53; 2^53 + 1 is halfway to the next
 
 const NumberCase kNumberCases[] = {
     // Accepted forms.
@@ -137,17 +129,13 @@ const NumberCase kNumberCases[] = {
      1234567890123456789012345678901234567890e-44, 0, ""},
     // Just above the halfway point between 1 and 1 + 2^-52: the 41st digit
     // would round up.
-    {"1.0000000000000001110223024625156540423631668090820312500001",
-     Expect::number, 1.0, 0, ""},
+    {"1.0000000000000001110223024625156540423631668090820312500001", Expect::number, 1.0, 0, ""},
     // Exactly halfway once truncated to 40 digits: ties to even, though the
     // text is above it.
-    {"9007199254740993.0000000000000000000000001", Expect::number,
-     kHalfwayAbove2p53, 0, ""},
-    {"90071992547409930000000000000000000000001E-25", Expect::number,
-     kHalfwayAbove2p53, 0, ""},
+    {"9007199254740993.0000000000000000000000001", Expect::number, kHalfwayAbove2p53, 0, ""},
+    {"90071992547409930000000000000000000000001E-25", Expect::number, kHalfwayAbove2p53, 0, ""},
     // Leading zeros are not significant.
-    {"0000000000000000000000000000000000000000000001.5", Expect::number, 1.5, 0,
-     ""},
+    {"0000000000000000000000000000000000000000000001.5", Expect::number, 1.5, 0, ""},
     // Repeat counts.
     {"3*0.5", Expect::number, 0.5, 3, ""},
     {"+3*0.5", Expect::number, 0.5, 3, ""},
@@ -159,15 +147,13 @@ const NumberCase kNumberCases[] = {
     {"3* 1", Expect::null, 0.0, 3, " 1"},
     {"3*\t1", Expect::null, 0.0, 3, "\t1"},
     {"3*\n1", Expect::null, 0.0, 3, "\n1"},
-    {"3*4*5", Expect::number, 4.0, 3,
-     "*5"},  // no second count: the '*' only ends the value
+    {"3*4*5", Expect::number, 4.0, 3, "*5"},  // no second count: the '*' only ends the value
     {"0*1", Expect::bad_repeat, 0.0, 0, ""},
     {"-2*1", Expect::bad_repeat, 0.0, 0, ""},
     {"*5", Expect::bad_repeat, 0.0, 0, ""},
     {"2147483648*1", Expect::bad_repeat, 0.0, 0, ""},
     {"99999999999*1", Expect::bad_repeat, 0.0, 0, ""},
-    {"12345678901234567890123456789012345678901*1", Expect::bad_repeat, 0.0, 0,
-     ""},
+    {"12345678901234567890123456789012345678901*1", Expect::bad_repeat, 0.0, 0, ""},
     {"3*abc", Expect::invalid_number, 0.0, 3, ""},
     // Nulls: no digit, ended by a comma or slash.
     {",", Expect::null, 0.0, 0, ","},
@@ -185,8 +171,7 @@ const NumberCase kNumberCases[] = {
     {"-", Expect::invalid_number, 0.0, 0, ""},
     {"'1.5'", Expect::invalid_number, 0.0, 0, ""},
     {"+-5", Expect::invalid_number, 0.0, 0, ""},
-    {"-+,", Expect::invalid_number, 0.0, 0,
-     ""},  // a sign with no digit before starts nothing
+    {"-+,", Expect::invalid_number, 0.0, 0, ""},  // a sign with no digit before starts nothing
     // Integer items: digits only.
     {"42", Expect::number, 42.0, 0, "", true},
     {"-7,", Expect::number, -7.0, 0, ",", true},
@@ -214,8 +199,7 @@ ScanStatus status_of(Expect e) {
 
 TEST(ListScan, Numbers) {
   for (const NumberCase& c : kNumberCases) {
-    SCOPED_TRACE(std::string("input \"") + c.text +
-                 (c.integer_item ? "\" (Integer)" : "\""));
+    SCOPED_TRACE(std::string("input \"") + c.text + (c.integer_item ? "\" (Integer)" : "\""));
     TextSource in(c.text);
     const NumberScan r = scan_number(in, c.integer_item);
     const ScanStatus want = status_of(c.expect);
@@ -262,8 +246,7 @@ const CharCase kCharCases[] = {
     {T("ab\tcd"), ValueKind::character, "ab", 0, "\tcd"},
     {T("ab/cd"), ValueKind::character, "ab", 0, "/cd"},
     {T("ab\ncd"), ValueKind::character, "ab", 0, "\ncd"},
-    {T("a'b\"c,"), ValueKind::character, "a'b\"c", 0,
-     ","},  // quotes inside are ordinary
+    {T("a'b\"c,"), ValueKind::character, "a'b\"c", 0, ","},  // quotes inside are ordinary
     {T("-2*x"), ValueKind::character, "-2*x", 0, ""},
     // Quoted.
     {T("'Acc 1, NS',x"), ValueKind::character, "Acc 1, NS", 0, ",x"},
@@ -271,8 +254,7 @@ const CharCase kCharCases[] = {
     {T("\"say 'hi'\""), ValueKind::character, "say 'hi'", 0, ""},
     {T("\"a\"\"b\""), ValueKind::character, "a\"b", 0, ""},
     {T("''"), ValueKind::character, "", 0, ""},
-    {T("'ab'cd"), ValueKind::character, "ab", 0,
-     "cd"},  // no separator needed after quotes
+    {T("'ab'cd"), ValueKind::character, "ab", 0, "cd"},  // no separator needed after quotes
     {T("'ab\ncd'"), ValueKind::character, "abcd", 0, ""},
     {T("'\nacc'"), ValueKind::character, "acc", 0, ""},
     {T("'ab\\\ncd'"), ValueKind::character, "ab\ncd", 0, ""},
@@ -325,12 +307,11 @@ TEST(ListScan, CharacterStatuses) {
     const char* text;
     ScanStatus status;
   };
-  const Case cases[] = {
-      {"'abc", kEndInQuotes},
-      {"'abc''", kEndInQuotes},
-      {"3*'ab", kEndInQuotes},
-      {"2147483648*a", kBadRepeat},
-      {"99999999999999999999999999999999999999999999*a", kBadRepeat}};
+  const Case cases[] = {{"'abc", kEndInQuotes},
+                        {"'abc''", kEndInQuotes},
+                        {"3*'ab", kEndInQuotes},
+                        {"2147483648*a", kBadRepeat},
+                        {"99999999999999999999999999999999999999999999*a", kBadRepeat}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     TextSource in(c.text);
@@ -368,8 +349,7 @@ TEST_F(ListScanStore, GrowsBy128Bytes) {
     std::size_t length;
     std::vector<std::size_t> sizes;
   };
-  const Case cases[] = {
-      {1, {128}}, {128, {128}}, {129, {128, 256}}, {300, {128, 256, 384}}};
+  const Case cases[] = {{1, {128}}, {128, {128}}, {129, {128, 256}}, {300, {128, 256, 384}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     g_realloc_sizes.clear();
@@ -460,14 +440,11 @@ class ListIn : public ::testing::Test {
     const integer count = 1;
     return do_lio(&type, &count, address, length);
   }
-  static integer real(float& x) {
-    return item(kTypeReal, reinterpret_cast<char*>(&x), sizeof x);
-  }
+  static integer real(float& x) { return item(kTypeReal, reinterpret_cast<char*>(&x), sizeof x); }
 
   // Reads values.size() Real items; `items` are filled in order, each element
   // one do_lio.
-  static ReadResult read_reals(std::vector<float>& values, integer end = 0,
-                               int unit = 11) {
+  static ReadResult read_reals(std::vector<float>& values, integer end = 0, int unit = 11) {
     ReadResult r;
     r.start = start(end, unit);
     if (end && r.start != 0) return r;
@@ -479,19 +456,15 @@ class ListIn : public ::testing::Test {
     r.finished = true;
     return r;
   }
-  static std::vector<float> reals(std::size_t n) {
-    return std::vector<float>(n, kUnset);
-  }
+  static std::vector<float> reals(std::size_t n) { return std::vector<float>(n, kUnset); }
 
   // Reads character items of the given lengths; each comes back with exactly
   // its length.
-  static ReadResult read_words(std::vector<std::string>& words,
-                               integer end = 0) {
+  static ReadResult read_words(std::vector<std::string>& words, integer end = 0) {
     ReadResult r;
     r.start = start(end);
     for (std::string& w : words) {
-      r.items.push_back(
-          item(kTypeCharacter, w.data(), static_cast<ftnlen>(w.size())));
+      r.items.push_back(item(kTypeCharacter, w.data(), static_cast<ftnlen>(w.size())));
     }
     r.finish = e_rsle();
     r.finished = true;
@@ -526,14 +499,11 @@ TEST_F(ListIn, DataRowOf34Values) {
 struct RowCase {
   const char* name;
   const char* input;
-  std::vector<std::vector<float>>
-      rows;  // what each successive statement stores
+  std::vector<std::vector<float>> rows;  // what each successive statement stores
 };
 
 constexpr float U = kUnset;
-constexpr float F(double v) {
-  return static_cast<float>(v);
-}  // as the reader rounds
+constexpr float F(double v) { return static_cast<float>(v); }  // as the reader rounds
 const RowCase kRowCases[] = {
     {"mixed separators", "1.0 , 2.0\t3.0,4.0\n", {{1, 2, 3, 4}}},
     {"blanks around commas", "1 , , 2\n", {{1, U, 2}}},
@@ -565,9 +535,7 @@ const RowCase kRowCases[] = {
     {"tiny values",
      "1e-50 1.4e-45 1e-46 1.17549435E-38\n",
      {{0.0f, std::numeric_limits<float>::denorm_min(), 0.0f, FLT_MIN}}},
-    {"more than 40 digits",
-     "1.00000000000000000000000000000000000000009\n",
-     {{1.0f}}},
+    {"more than 40 digits", "1.00000000000000000000000000000000000000009\n", {{1.0f}}},
 };
 
 TEST_F(ListIn, Rows) {
@@ -590,8 +558,7 @@ TEST_F(ListIn, Rows) {
 // 0.05.
 TEST_F(ListIn, DampingFactorSpellings) {
   const float h = static_cast<float>(0.05);
-  for (const char* text :
-       {"0.05", ".05", "5E-2", "5D-2", "5-2", "  0.05  ", "+5.0e-2"}) {
+  for (const char* text : {"0.05", ".05", "5E-2", "5D-2", "5-2", "  0.05  ", "+5.0e-2"}) {
     SCOPED_TRACE(text);
     reset_io_for_testing();
     feed(std::string(text) + "\n");
@@ -608,7 +575,7 @@ struct EndCase {
   std::vector<float> stored;
   std::vector<integer> statuses;  // of the do_lio calls made
   integer finish;                 // of e_rsle, or 99 when it is not called
-  integer next_start;  // of the next statement's s_rsle (with an end branch)
+  integer next_start;             // of the next statement's s_rsle (with an end branch)
 };
 
 const EndCase kEndCases[] = {
@@ -693,12 +660,8 @@ TEST_F(ListIn, HeaderWords) {
     std::vector<std::string> words;  // as stored, each at its item's length
   };
   const Case cases[] = {
-      {"plain words",
-       "time,acc1,acc2\n",
-       {"time     ", "acc1      ", "acc2      "}},
-      {"cut to the item",
-       "timestamp_s,acceleration\n",
-       {"timestamp", "accelerati"}},
+      {"plain words", "time,acc1,acc2\n", {"time     ", "acc1      ", "acc2      "}},
+      {"cut to the item", "timestamp_s,acceleration\n", {"timestamp", "accelerati"}},
       {"a blank splits a word", "ti me,acc1\n", {"ti       ", "me        "}},
       {"fewer words go on to the next record",
        "time\nacc1\nacc2 x\n",
@@ -706,14 +669,10 @@ TEST_F(ListIn, HeaderWords) {
       {"quoted word", "'Acc 1, NS' \"it's\"\n", {"Acc 1, NS", "it's      "}},
       {"doubled quote", "'it''s'\n", {"it's     "}},
       {"opening quote ends a line", "'\nacc1' x\n", {"acc1     "}},
-      {"slash in a word ends the list",
-       "time,ac/c1,acc2\n",
-       {"time     ", "ac        ", "?"}},
+      {"slash in a word ends the list", "time,ac/c1,acc2\n", {"time     ", "ac        ", "?"}},
       {"digits are a word", "12,1st\n", {"12       ", "1st       "}},
       {"repeated word", "2*acc\n", {"acc      ", "acc       "}},
-      {"r* at a line end gives nulls",
-       "2*\nxyz\n",
-       {"?????????", "??????????", "xyz       "}},
+      {"r* at a line end gives nulls", "2*\nxyz\n", {"?????????", "??????????", "xyz       "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -728,8 +687,7 @@ TEST_F(ListIn, HeaderWords) {
     EXPECT_EQ(r.items, std::vector<integer>(items.size(), 0));
     EXPECT_EQ(r.finish, 0);
     for (std::size_t i = 0; i < items.size(); ++i) {
-      const std::string want =
-          c.words[i] == "?" ? std::string(10, '?') : c.words[i];
+      const std::string want = c.words[i] == "?" ? std::string(10, '?') : c.words[i];
       EXPECT_EQ(items[i], want) << "item " << i;
     }
   }
@@ -842,8 +800,7 @@ const DeathCase kNumberDeaths[] = {
     {"1E123456789\n", "^exponent field: incomprehensible list input\r\n"},
     {"0*1\n", "^bad repetition count: incomprehensible list input\r\n"},
     {"-2*1\n", "^bad repetition count: incomprehensible list input\r\n"},
-    {"9999999999*1\n",
-     "^bad repetition count: incomprehensible list input\r\n"},
+    {"9999999999*1\n", "^bad repetition count: incomprehensible list input\r\n"},
     {"", "^list in: end of file\r\n"},
     {"\n  \n", "^list in: end of file\r\n"},
 };
@@ -872,25 +829,22 @@ TEST_F(ListInDeathTest, ConsoleEndOfInput) {
   ASSERT_NE(f, nullptr);
   connect_stream(5, f);
   std::vector<float> v = reals(1);
-  EXPECT_EXIT(
-      read_reals(v, 0, 5), testing::KilledBySignal(SIGABRT),
-      "^list in: end of file\r\napparent state: unit 5 \\(unnamed\\)\r\n");
+  EXPECT_EXIT(read_reals(v, 0, 5), testing::KilledBySignal(SIGABRT),
+              "^list in: end of file\r\napparent state: unit 5 \\(unnamed\\)\r\n");
   std::fclose(f);
 }
 
 TEST_F(ListInDeathTest, EndOfFileMidRowWithoutEndBranch) {
   feed("1 2");
   std::vector<float> v = reals(3);
-  EXPECT_EXIT(read_reals(v), testing::KilledBySignal(SIGABRT),
-              "^list in: end of file\r\n");
+  EXPECT_EXIT(read_reals(v), testing::KilledBySignal(SIGABRT), "^list in: end of file\r\n");
 }
 
 TEST_F(ListInDeathTest, UnitAlreadyAtEnd) {
   feed("1\n");
   std::vector<float> v = reals(2);
   EXPECT_EQ(read_reals(v, 1).items, (std::vector<integer>{0, -1}));
-  EXPECT_EXIT(start(0), testing::KilledBySignal(SIGABRT),
-              "^read start: end of file\r\n");
+  EXPECT_EXIT(start(0), testing::KilledBySignal(SIGABRT), "^read start: end of file\r\n");
 }
 
 TEST_F(ListInDeathTest, IntegerItemRefusesPointAndExponent) {
@@ -904,8 +858,7 @@ TEST_F(ListInDeathTest, IntegerItemRefusesPointAndExponent) {
           start(0);
           item(kTypeInteger, reinterpret_cast<char*>(&n), sizeof n);
         },
-        testing::KilledBySignal(SIGABRT),
-        "^invalid integer: read unexpected character\r\n");
+        testing::KilledBySignal(SIGABRT), "^invalid integer: read unexpected character\r\n");
   }
 }
 
@@ -931,8 +884,7 @@ TEST_F(ListInDeathTest, RepeatIntoAnItemOfAnotherKind) {
           item(c.first, buffer, 4);
           item(c.second, buffer, 4);
         },
-        testing::KilledBySignal(SIGABRT),
-        "^bad repetition count: incomprehensible list input\r\n");
+        testing::KilledBySignal(SIGABRT), "^bad repetition count: incomprehensible list input\r\n");
   }
 }
 
@@ -968,28 +920,23 @@ TEST_F(ListInDeathTest, StoreAllocationFailures) {
         set_char_store_realloc_for_testing(recording_realloc);
         read_words(words);
       },
-      testing::KilledBySignal(SIGABRT),
-      "^realloc failure: out of free space\r\n");
+      testing::KilledBySignal(SIGABRT), "^realloc failure: out of free space\r\n");
 }
 
 TEST_F(ListInDeathTest, StatementStartChecks) {
-  EXPECT_EXIT(start(0, 100), testing::KilledBySignal(SIGABRT),
-              "^stler: illegal unit number\r\n");
-  EXPECT_EXIT(start(0, -1), testing::KilledBySignal(SIGABRT),
-              "^stler: illegal unit number\r\n");
+  EXPECT_EXIT(start(0, 100), testing::KilledBySignal(SIGABRT), "^stler: illegal unit number\r\n");
+  EXPECT_EXIT(start(0, -1), testing::KilledBySignal(SIGABRT), "^stler: illegal unit number\r\n");
 
   feed("1\n");
   unit_at(11).formatted = false;
-  EXPECT_EXIT(start(0), testing::KilledBySignal(SIGABRT),
-              "^lio: unformatted io not allowed\r\n");
+  EXPECT_EXIT(start(0), testing::KilledBySignal(SIGABRT), "^lio: unformatted io not allowed\r\n");
 
   reset_io_for_testing();
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   connect_stream(11, f, nullptr, /*last_was_write=*/true);
   unit_at(11).access = kWriteOnly;
-  EXPECT_EXIT(start(0), testing::KilledBySignal(SIGABRT),
-              "^read start: can't read file\r\n");
+  EXPECT_EXIT(start(0), testing::KilledBySignal(SIGABRT), "^read start: can't read file\r\n");
   reset_io_for_testing();
   std::fclose(f);
 
@@ -1018,8 +965,7 @@ TEST_F(ListInDeathTest, ReadError) {
   std::FILE* f = std::fopen(dir.file("w.txt").c_str(), "w");
   ASSERT_NE(f, nullptr);
   connect_stream(11, f, "w.txt");
-  const std::string report =
-      std::string("^list in: ") + std::strerror(EBADF) + "\r\n";
+  const std::string report = std::string("^list in: ") + std::strerror(EBADF) + "\r\n";
   std::vector<float> v = reals(1);
   EXPECT_EXIT(read_reals(v, 1), testing::KilledBySignal(SIGABRT), report);
 }
