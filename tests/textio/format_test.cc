@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/support/run_process.h"
-#include "tests/textio/full_file_fixture.h"
+#include "tests/textio/unit_fixtures.h"
 #include "textio/format_parse.h"
 #include "textio/frame.h"
 #include "textio/io.h"
@@ -323,28 +323,9 @@ TEST(RecordBuffer, FirstGrowthAlreadyDoublesPast1024WhenNeeded) {
 
 // ---- Statements on a file -------------------------------------------------------------------
 
-// Unit 11 connected to a temporary file, with a fresh unit table for each test.
-class FormattedStatements : public ::testing::Test {
+// Statements on unit 11, connected to a temporary file.
+class FormattedStatements : public UnitOnATemporaryFile {
  protected:
-  void SetUp() override {
-    reset_io_for_testing();
-    f_init();
-    file_ = std::tmpfile();
-    ASSERT_NE(file_, nullptr);
-  }
-  void TearDown() override {
-    reset_io_for_testing();
-    std::fclose(file_);
-  }
-
-  void connect_for_writing() { connect_stream(11, file_, nullptr, true); }
-  void connect_with_input(const std::string& bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file_);
-    std::rewind(file_);
-    connect_stream(11, file_, nullptr, false);
-  }
-  std::string file_bytes() { return testsupport::read_stream(file_); }
-
   integer write_reals(const char* format, const std::vector<float>& values) {
     const cilist list{0, 11, 0, format, 0};
     EXPECT_EQ(s_wsfe(&list), 0);
@@ -363,8 +344,6 @@ class FormattedStatements : public ::testing::Test {
     }
     ASSERT_EQ(e_wsfe(), 0);
   }
-
-  std::FILE* file_ = nullptr;
 };
 
 // Expected row text, built with the C library's fixed conversion (none of these values needs

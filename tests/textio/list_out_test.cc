@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/support/run_process.h"
-#include "tests/textio/full_file_fixture.h"
+#include "tests/textio/unit_fixtures.h"
 #include "textio/format.h"
 #include "textio/frame.h"
 #include "textio/io.h"
@@ -73,19 +73,12 @@ TEST(ListOutReal, SpecialValuesKeepTheirTwoLeadingCharacters) {
 // One list-directed item.
 using Value = std::variant<integer, float, std::string>;
 
-// Unit 11 connected to a temporary file, with a fresh unit table for each test.
-class ListOutput : public ::testing::Test {
+// List-directed WRITEs to unit 11, connected to a temporary file.
+class ListOutput : public UnitOnATemporaryFile {
  protected:
   void SetUp() override {
-    reset_io_for_testing();
-    f_init();
-    file_ = std::tmpfile();
-    ASSERT_NE(file_, nullptr);
-    connect_stream(11, file_, nullptr, true);
-  }
-  void TearDown() override {
-    reset_io_for_testing();
-    std::fclose(file_);
+    UnitOnATemporaryFile::SetUp();
+    connect_for_writing();
   }
 
   void write(std::vector<Value> items) {
@@ -107,9 +100,6 @@ class ListOutput : public ::testing::Test {
     }
     ASSERT_EQ(e_wsle(), 0);
   }
-  std::string file_bytes() { return testsupport::read_stream(file_); }
-
-  std::FILE* file_ = nullptr;
 };
 
 struct LineCase {
