@@ -26,7 +26,11 @@ struct ReportContext {
 };
 ReportContext& report_context();
 
-inline constexpr const char* kListIoFormat = "list io";  // the "format" of list-directed statements
+// A list-directed statement has no format text; the report shows "list io" in its place.
+inline void note_list_io_format(ReportContext& context) {
+  context.format = "list io";
+  context.format_length = 7;
+}
 
 // Message of error number 100..132, or null for any other number.
 const char* error_message(int n);

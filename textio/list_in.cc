@@ -212,8 +212,7 @@ integer s_rsle(const cilist* list) {
   context.formatted = true;
   context.reading = true;
   begin_statement(list);
-  context.format = kListIoFormat;
-  context.format_length = 7;
+  note_list_io_format(context);
   if (const integer s = connect_statement_unit(list, /*formatted=*/false); s != 0) return s;
   current_statement().lio = read_list_items;
   Unit& u = *current_statement().unit;

@@ -155,8 +155,7 @@ RealText real_text(float value) {
 integer s_wsle(const cilist* list) {
   begin_statement(list);
   ReportContext& context = report_context();
-  context.format = kListIoFormat;
-  context.format_length = 7;
+  note_list_io_format(context);
   g_position = 0;
   if (const integer status = connect_statement_unit(list, false); status != 0) return status;
   context.external = true;

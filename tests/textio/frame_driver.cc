@@ -63,8 +63,7 @@ void MAIN__() {
       static const cilist kRecordRead{0, 11, 0, nullptr, 0};
       begin_statement(&kRecordRead);
       connect_statement_unit(&kRecordRead, false);
-      report_context().format = kListIoFormat;
-      report_context().format_length = 7;
+      note_list_io_format(report_context());
       Unit& u = unit_at(11);
       if (u.last_was_write && switch_to_reading(u) != 0) fail(126, "read start");
       if (unit_getc(u) == EOF) fail(-1, "list in");
