@@ -37,9 +37,25 @@ void child(const std::vector<std::string>& argv, const ProcessOptions& options, 
   ::_exit(127);
 }
 
+// The build folder may lie where user nobody cannot reach (a clone in a private temporary
+// folder): an unprivileged child runs a copy of the program placed in its working folder.
+std::vector<std::string> reachable_by_nobody(std::vector<std::string> argv,
+                                             const ProcessOptions& options) {
+  if (!options.as_unprivileged || ::geteuid() != 0 || options.cwd.empty()) return argv;
+  namespace fs = std::filesystem;
+  const fs::path copy = fs::path(options.cwd) / ".unprivileged-program";
+  fs::copy_file(argv[0], copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  argv[0] = copy.string();
+  return argv;
+}
+
 }  // namespace
 
-ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
+ProcessResult run_process(const std::vector<std::string>& program_argv,
+                          const ProcessOptions& options) {
+  const std::vector<std::string> argv = reachable_by_nobody(program_argv, options);
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();

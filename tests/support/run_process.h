@@ -22,7 +22,8 @@ struct ProcessResult {
 struct ProcessOptions {
   std::string input;            // becomes standard input, then end of file
   std::string cwd;              // working directory of the child; empty: unchanged
-  bool as_unprivileged = false; // run as user nobody when started as root
+  bool as_unprivileged = false; // run as user nobody when started as root (from a copy of the
+                                // program in `cwd`, which must then be set)
   // Sends `signal_to_send` once `signal_when(child's pid)` first holds (polled about every 20 ms).
   std::function<bool(pid_t)> signal_when;
   int signal_to_send = 0;
