@@ -33,33 +33,34 @@ inline constexpr integer kTypeCharacter = 9;
 // Control list of a READ or WRITE. `format` is the format text, or null for list-directed
 // transfer. A format text ends at the parenthesis that closes its first one; what follows it
 // (even without a NUL) is not part of it.
+//   constexpr cilist kRowRead{.unit = 11, .end = 1};   list-directed READ with an end branch
 struct cilist {
-  integer err;         // 1: errors return their number instead of ending the run
-  integer unit;        // unit number
-  integer end;         // 1: end of file returns -1 instead of ending the run
-  const char* format;  // format text, or null for list-directed
-  integer rec;         // record number for direct access; always 0 here
+  integer err = 0;               // 1: errors return their number instead of ending the run
+  integer unit = 0;              // unit number
+  integer end = 0;               // 1: end of file returns -1 instead of ending the run
+  const char* format = nullptr;  // format text, or null for list-directed
+  integer rec = 0;               // record number for direct access; always 0 here
 };
 
 // Control list of an OPEN. `file` is a fixed-length character value (not NUL-terminated) of
 // `filelen` bytes; trailing blanks are not part of the name.
 struct olist {
-  integer err;
-  integer unit;
-  const char* file;
-  integer filelen;
-  const char* stat;
-  const char* access;
-  const char* form;
-  integer recl;
-  const char* blank;
+  integer err = 0;
+  integer unit = 0;
+  const char* file = nullptr;
+  integer filelen = 0;
+  const char* stat = nullptr;
+  const char* access = nullptr;
+  const char* form = nullptr;
+  integer recl = 0;
+  const char* blank = nullptr;
 };
 
 // Control list of a CLOSE.
 struct cllist {
-  integer err;
-  integer unit;
-  const char* stat;
+  integer err = 0;
+  integer unit = 0;
+  const char* stat = nullptr;
 };
 
 // Units, files and statements.
