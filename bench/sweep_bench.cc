@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "spectrum/respx_7waves.h"
+#include "spectrum/reference_sweep.h"
 #include "spectrum/sweep.h"
 
 namespace {

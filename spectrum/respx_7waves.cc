@@ -4,53 +4,20 @@
 #include <cmath>
 #include <string>
 
-#include "spectrum/record.h"
+#include "spectrum/coefficients.h"
+#include "spectrum/ground_motion.h"
+#include "spectrum/real.h"
 #include "spectrum/sweep.h"
 #include "spectrum/table.h"
 #include "textio/io.h"
 
-namespace {
-
-// Widens a stored float for a formula, and rounds a formula's result when it is stored.
-constexpr double d(float v) { return static_cast<double>(v); }
-constexpr float f(double v) { return static_cast<float>(v); }
-
-}  // namespace
-
-RespCoefficients resp_coefficients(float h, float w, float dt) {
-  RespCoefficients c;
-  c.w2 = f(d(w) * d(w));
-  c.hw = f(d(h) * d(w));
-  // sqrt(1 - h*h) is stored before it multiplies w; 1 - h*h itself is not.
-  const float r = f(std::sqrt(1.0 - d(h) * d(h)));
-  c.wd = f(d(r) * d(w));
-  c.wdt = f(d(c.wd) * d(dt));
-  c.e = f(std::exp(-(d(c.hw) * d(dt))));
-  c.cwdt = f(std::cos(d(c.wdt)));
-  c.swdt = f(std::sin(d(c.wdt)));
-  c.a11 = f(((d(c.hw) * d(c.swdt)) / d(c.wd) + d(c.cwdt)) * d(c.e));
-  c.a12 = f((d(c.e) * d(c.swdt)) / d(c.wd));
-  c.a21 = f(-(((d(c.e) * d(c.w2)) * d(c.swdt)) / d(c.wd)));
-  c.a22 = f((d(c.cwdt) - (d(c.hw) * d(c.swdt)) / d(c.wd)) * d(c.e));
-  c.ss = f(-(d(c.hw) * d(c.swdt)) - d(c.wd) * d(c.cwdt));
-  c.cc = f(-(d(c.hw) * d(c.cwdt)) + d(c.wd) * d(c.swdt));
-  c.s1 = f((d(c.e) * d(c.ss) + d(c.wd)) / d(c.w2));
-  c.c1 = f((d(c.e) * d(c.cc) + d(c.hw)) / d(c.w2));
-  c.s2 = f(((d(c.e) * d(dt)) * d(c.ss) + d(c.hw) * d(c.s1) + d(c.wd) * d(c.c1)) / d(c.w2));
-  c.c2 = f(((d(c.e) * d(dt)) * d(c.cc) + d(c.hw) * d(c.c1) - d(c.wd) * d(c.s1)) / d(c.w2));
-  c.s3 = f(d(dt) * d(c.s1) - d(c.s2));
-  c.c3 = f(d(dt) * d(c.c1) - d(c.c2));
-  c.b11 = f(-(d(c.s2) / d(c.wdt)));
-  c.b12 = f(-(d(c.s3) / d(c.wdt)));
-  c.b21 = f((d(c.hw) * d(c.s2) - d(c.wd) * d(c.c2)) / d(c.wdt));
-  c.b22 = f((d(c.hw) * d(c.s3) - d(c.wd) * d(c.c3)) / d(c.wdt));
-  return c;
-}
+using spectrum::d;
+using spectrum::f;
 
 void resp(const float& h, const float& w, const float& dt, const int& nn, const float* ddy,
           float* acc, float* vel, float* dis, const int& /*nd*/, float& sa, float& sv,
           float& sd) {
-  const RespCoefficients c = resp_coefficients(h, w, dt);
+  const spectrum::RespCoefficients c = spectrum::resp_coefficients(h, w, dt);
 
   // Sample 1: relative displacement 0, relative velocity -ddy(1)*dt. acc(1) is formed from the
   // arguments, not from hw.
@@ -87,11 +54,13 @@ namespace {
 
 using textio::integer;
 
+constexpr int kNameLength = 30;  // infile, otfile: the answer's first 20 characters, then blanks
+
 struct Run {
   integer n;
-  char infile[30];
-  char otfile[30];
-  spectrum::RecordHeader header;
+  char infile[kNameLength];
+  char otfile[kNameLength];
+  spectrum::GroundMotionHeader header;
   float time[spectrum::kMaxSamples];
   float ddy[spectrum::kMaxWaves][spectrum::kMaxSamples];
   integer nn;
@@ -107,37 +76,39 @@ struct Run {
 };
 Run run;
 
-const textio::cilist kConsoleWrite{0, 6, 0, nullptr, 0};
-const textio::cilist kFileNameRead{0, 5, 0, "(A20)", 0};
-const textio::cilist kDampingRead{0, 5, 0, nullptr, 0};
-const textio::cllist kClose{0, 11, nullptr};
-const integer kOne = 1;
+constexpr textio::cilist kConsoleWrite{.unit = 6};
+constexpr textio::cilist kFileNameRead{.unit = 5, .format = "(A20)"};
+constexpr textio::cilist kDampingRead{.unit = 5};
+constexpr textio::cllist kClose{.unit = 11};
+constexpr integer kOne = 1;
 
-void write_line() {
+void write_empty_line() {
   textio::s_wsle(&kConsoleWrite);
   textio::e_wsle();
 }
 
-void write_line(char* text, textio::ftnlen length) {
+// A prompt: one character item, the text without its terminating NUL.
+template <std::size_t kSize>
+void write_prompt(char (&text)[kSize]) {
   textio::s_wsle(&kConsoleWrite);
-  textio::do_lio(&textio::kTypeCharacter, &kOne, text, length);
+  textio::do_lio(&textio::kTypeCharacter, &kOne, text, kSize - 1);
   textio::e_wsle();
 }
 
-void read_file_name(char (&name)[30]) {
+void read_file_name(char (&name)[kNameLength]) {
   textio::s_rsfe(&kFileNameRead);
-  textio::do_fio(&kOne, name, 30);
+  textio::do_fio(&kOne, name, kNameLength);
   textio::e_rsfe();
 }
 
-void open_unit_11(char (&name)[30]) {
-  const textio::olist open_list{0, 11, name, 30, nullptr, nullptr, nullptr, 0, nullptr};
+void open_unit_11(char (&name)[kNameLength]) {
+  const textio::olist open_list{.unit = 11, .file = name, .filelen = kNameLength};
   textio::f_open(&open_list);
 }
 
 // The name as OPEN takes it, for messages: trailing blanks removed.
-std::string trimmed(const char (&name)[30]) {
-  std::size_t length = 30;
+std::string trimmed(const char (&name)[kNameLength]) {
+  std::size_t length = kNameLength;
   while (length > 0 && name[length - 1] == ' ') --length;
   return std::string(name, length);
 }
@@ -151,19 +122,19 @@ void MAIN__() {
   static char ask_table[] = "Enter Output File Name (*.csv)";
 
   run.n = 33;
-  write_line();
-  write_line(ask_record, 49);
+  write_empty_line();
+  write_prompt(ask_record);
   read_file_name(run.infile);
   open_unit_11(run.infile);
-  spectrum::read_record(run.n, run.header, run.time, run.ddy, run.nn, run.dt,
-                        trimmed(run.infile).c_str());
-  write_line();
-  write_line(ask_damping, 20);
+  spectrum::read_ground_motion(run.n, run.header, run.time, run.ddy, run.nn, run.dt,
+                               trimmed(run.infile).c_str());
+  write_empty_line();
+  write_prompt(ask_damping);
   textio::s_rsle(&kDampingRead);
-  textio::do_lio(&textio::kTypeReal, &kOne, reinterpret_cast<char*>(&run.h), 4);
+  textio::do_lio(&textio::kTypeReal, &kOne, reinterpret_cast<char*>(&run.h), sizeof run.h);
   textio::e_rsle();
-  write_line();
-  write_line(ask_table, 30);
+  write_empty_line();
+  write_prompt(ask_table);
   read_file_name(run.otfile);
 
   spectrum::set_column_labels(run.n, run.labels);

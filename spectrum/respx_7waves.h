@@ -1,4 +1,5 @@
-// Response spectrum program: the main program and the oscillator solver.
+// Response spectrum program: the main program (MAIN__, declared in textio/io.h) and the
+// oscillator solver.
 //
 // resp steps a damped single-degree-of-freedom oscillator through one sampled ground-acceleration
 // history,   x'' + 2*h*w*x' + w*w*x = -ddy(t),   with ddy linear between samples, by the exact
@@ -8,7 +9,8 @@
 //   ddx(m) = -((2*hw)*dx(m)) - w2*x(m)            (absolute acceleration of the mass)
 // Every stored quantity is a float; every formula is evaluated in double, one operation at a time
 // in the written order, and rounded to float when stored. Those roundings decide the last bits of
-// the spectra, so the order of operations below is part of the behaviour.
+// the spectra, so the order of operations below is part of the behaviour. The coefficients come
+// from resp_coefficients (coefficients.h).
 //
 // Example (h 0.05, w 6.283185 rad/s, dt 0.01 s, nn 3, ddy = 1, 0, 0):
 //   acc = 0.006283, 0.01460, 0.02034   vel = -0.01000, -0.01489, -0.01472
@@ -23,19 +25,6 @@
 //   peaks       a peak is replaced unless it is >= the new value, so a NaN value replaces it.
 #ifndef SPECTRUM_RESPX_7WAVES_H_
 #define SPECTRUM_RESPX_7WAVES_H_
-
-// The oscillator's coefficients for damping h (fraction of critical), circular frequency w
-// (rad/s) and time step dt (s): the 23 quantities in the order they are computed, each rounded to
-// float. Example: resp_coefficients(0.05, 6.283185, 0.01) gives w2 39.4784, hw 0.314159,
-// wd 6.27533, wdt 0.0627533, e 0.996863, a11 0.998031, a12 9.96209e-3, a21 -0.393288,
-// a22 0.991772, b11 -3.324e-5, b12 -1.664e-5, b21 -0.004974, b22 -0.004988.
-struct RespCoefficients {
-  float w2, hw, wd, wdt, e, cwdt, swdt;
-  float a11, a12, a21, a22;
-  float ss, cc, s1, c1, s2, c2, s3, c3;
-  float b11, b12, b21, b22;
-};
-RespCoefficients resp_coefficients(float h, float w, float dt);
 
 // Response of the oscillator (h, w) to ground acceleration ddy(1..nn) sampled every dt seconds.
 // Writes acc, vel, dis (absolute acceleration, relative velocity and displacement) at samples

@@ -1,11 +1,12 @@
-// Spectrum sweep: peak responses of every wave at every period of the grid.
+// Spectrum sweep: peak responses of every wave at every period of the grid, periods side by side
+// in vector lanes, on every core.
 //
-// The fast sweep runs resp's step for a block of periods side by side, one vector lane per
+// The sweep runs resp's step for a block of periods side by side, one vector lane per
 // period, with the time loop outside. It gives resp's bits because it performs resp's roundings:
 //   x  = f(a12*dxf + a11*xf + b12*ddym + b11*ddyf)     f: round to float, summed left to right
 //   dx = f(a22*dxf + a21*xf + b22*ddym + b21*ddyf)
 //   ddx = -((2*hw)*dx) - w2*x
-// and three rewrites that provably keep every bit:
+// and rewrites that provably keep every bit:
 // - fused multiply-add in the step: every product is float x float (or the exact double 2*hw
 //   times a float), exact in double, so round(p + s) is the same whether p was rounded first;
 // - the peak of |ddx| is kept in double and rounded once at the end: rounding to float is
@@ -19,26 +20,23 @@
 #include "spectrum/sweep.h"
 
 #include <immintrin.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cassert>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <thread>
 
-#include "spectrum/respx_7waves.h"
+#include "spectrum/coefficients.h"
+#include "spectrum/real.h"
+#include "textio/frame.h"
 
 namespace spectrum {
 namespace {
-
-constexpr double d(float v) { return static_cast<double>(v); }
-constexpr float f(double v) { return static_cast<float>(v); }
 
 constexpr float kPeriodStep = 0.005F;                      // s
 constexpr float kTwoPi = std::bit_cast<float>(0x40C90FDAU);  // 6.283185, one ulp below 2*pi
@@ -310,25 +308,6 @@ void run_items(Job& job) {
   }
 }
 
-// Blocks SIGINT and SIGTERM in the calling thread while it lives; threads started meanwhile
-// inherit the mask, so those signals reach only the threads that existed before.
-class ScopedSignalBlock {
- public:
-  ScopedSignalBlock() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGINT);
-    sigaddset(&blocked, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &blocked, &saved_);
-  }
-  ~ScopedSignalBlock() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  ScopedSignalBlock(const ScopedSignalBlock&) = delete;
-  ScopedSignalBlock& operator=(const ScopedSignalBlock&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
 int thread_count(int requested, int items) {
   int threads = requested;
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
@@ -340,7 +319,8 @@ void run_threads(Job& job, int threads) {
   std::thread workers[kMaxThreads - 1];
   int started = 0;
   {
-    const ScopedSignalBlock block;
+    // The termination handlers then always run on this thread, the main program's.
+    const textio::TerminationSignalsHeld held;
     for (; started < threads - 1; ++started) {
       try {
         workers[started] = std::thread(run_items, std::ref(job));
@@ -398,7 +378,8 @@ void sweep(int n, int nn, float dt, float h, const float (&ddy)[kMaxWaves][kMaxS
   if (n <= 0) return;
   write_grid(period, nd1, nd);
 
-  CoefficientTable table;
+  // Static: about 240 KB, too much for a small stack. One sweep runs at a time.
+  static CoefficientTable table;
   fill_table(h, dt, table);
   Job job;
   job.table = &table;
@@ -425,31 +406,6 @@ void sweep(int n, int nn, float dt, float h, const float (&ddy)[kMaxWaves][kMaxS
   job.blocks = (kPeriodCount + job.block - 1) / job.block;
   job.items = n * job.blocks;
   run_threads(job, thread_count(options.threads, job.items));
-}
-
-void sweep_reference(int n, int nn, float dt, float h,
-                     const float (&ddy)[kMaxWaves][kMaxSamples], float (&period)[kMaxSamples],
-                     float (&sa1)[kMaxWaves][kMaxSamples], float (&sv1)[kMaxWaves][kMaxSamples],
-                     float (&sd1)[kMaxWaves][kMaxSamples], int& nd1, int& nd,
-                     float (&ddy1)[kMaxSamples], float (&acc)[kMaxSamples],
-                     float (&vel)[kMaxSamples], float (&dis)[kMaxSamples]) {
-  constexpr int kDeclaredLength = kMaxSamples;
-  for (int j2 = 1; j2 <= n; ++j2) {
-    for (int i = 1; i <= nn; ++i) ddy1[i - 1] = ddy[j2 - 1][i - 1];
-    nd = kLastPeriod;
-    nd1 = nd / 300;
-    for (int j = nd1; j <= nd; ++j) {
-      period[j - 1] = grid_period(j);
-      const float omega = grid_omega(period[j - 1]);
-      float sa = 0.0F;
-      float sv = 0.0F;
-      float sd = 0.0F;
-      resp(h, omega, dt, nn, ddy1, acc, vel, dis, kDeclaredLength, sa, sv, sd);
-      sa1[j2 - 1][j - 1] = sa;
-      sv1[j2 - 1][j - 1] = sv;
-      sd1[j2 - 1][j - 1] = sd;
-    }
-  }
 }
 
 }  // namespace spectrum

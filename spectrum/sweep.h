@@ -17,8 +17,8 @@
 // Edge cases: nn <= 1 gives 0 everywhere; nn >= 2 with |h| >= 1 or dt = 0 gives NaN everywhere;
 // a wave of zeros gives 0; equal waves give equal spectra.
 //
-// Two entry points give the same bits. sweep_reference calls resp 98,703 times (33 waves),
-// one after another. sweep computes each period's coefficients once (with resp's own formulas),
+// sweep gives the bits of the straightforward design (reference_sweep.h), which calls resp 98,703
+// times (33 waves), one after another. It computes each period's coefficients once (with resp's own formulas),
 // steps a block of periods side by side in double vector lanes with the time loop outside,
 // rounding x and dx to float at every step as resp does, and spreads (wave, block) items over
 // threads. Results do not depend on the thread count, the vector path or the order in which
@@ -58,26 +58,17 @@ struct SweepOptions {
 
 // The fast sweep. Precondition: 0 <= n <= kMaxWaves, nn <= kMaxSamples.
 // Threads: the calling thread works too; with threads = 1 no thread is started. Extra threads
-// are started with SIGINT and SIGTERM blocked, so those signals are always handled on the calling
-// thread (the main program's), whose handler ends the process with status 1 while the workers may
+// are started with the termination signals held, so those signals are always handled on the
+// calling thread (the main program's), whose handler ends the process while the workers may
 // still be running; the workers touch nothing but the arrays passed here. If a thread cannot be
 // started, the others do its share. Memory: nothing is allocated on the heap except the state
 // of each started std::thread (and the thread's stack by the system); the per-period
-// coefficients (about 240 KB) live on the calling thread's stack.
+// coefficients (about 240 KB) are static, so every thread needs little stack. One sweep runs at a
+// time.
 void sweep(int n, int nn, float dt, float h, const float (&ddy)[kMaxWaves][kMaxSamples],
            float (&period)[kMaxSamples], float (&sa1)[kMaxWaves][kMaxSamples],
            float (&sv1)[kMaxWaves][kMaxSamples], float (&sd1)[kMaxWaves][kMaxSamples], int& nd1,
            int& nd, const SweepOptions& options = {});
-
-// The reference sweep: for each wave in turn, copies it into ddy1 and calls resp for each period
-// in increasing order with acc, vel and dis as history arrays (left holding the last call's
-// histories). Same preconditions and results as sweep.
-void sweep_reference(int n, int nn, float dt, float h,
-                     const float (&ddy)[kMaxWaves][kMaxSamples], float (&period)[kMaxSamples],
-                     float (&sa1)[kMaxWaves][kMaxSamples], float (&sv1)[kMaxWaves][kMaxSamples],
-                     float (&sd1)[kMaxWaves][kMaxSamples], int& nd1, int& nd,
-                     float (&ddy1)[kMaxSamples], float (&acc)[kMaxSamples],
-                     float (&vel)[kMaxSamples], float (&dis)[kMaxSamples]);
 
 }  // namespace spectrum
 

@@ -8,6 +8,8 @@
 #ifndef SPECTRUM_TABLE_H_
 #define SPECTRUM_TABLE_H_
 
+#include <cstddef>
+
 #include "spectrum/limits.h"
 #include "textio/io.h"
 
@@ -17,8 +19,23 @@ namespace spectrum {
 // format parser must stop at the parenthesis that closes the row format. 0x02 delimits the
 // literal comma.
 inline constexpr char kFormats[] = "(F8.4,99(\x02,\x02,F8.2))(100(A10))";
+inline constexpr std::size_t kRowFormatLength = 19;
 inline constexpr const char* kRowFormat = kFormats;
-inline constexpr const char* kHeaderFormat = kFormats + 19;
+inline constexpr const char* kHeaderFormat = kFormats + kRowFormatLength;
+
+namespace format_check {
+constexpr bool starts_with(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (*text != *prefix) return false;
+  }
+  return true;
+}
+}  // namespace format_check
+static_assert(format_check::starts_with(kRowFormat, "(F8.4,99(\x02,\x02,F8.2))") &&
+                  kRowFormat[kRowFormatLength - 1] == ')' &&
+                  format_check::starts_with(kHeaderFormat, "(100(A10))") &&
+                  sizeof kFormats == kRowFormatLength + sizeof "(100(A10))",
+              "the row format must end exactly where the header format begins");
 
 struct ColumnLabels {
   char a[kMaxWaves][4];

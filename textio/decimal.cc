@@ -52,15 +52,7 @@ int fixed_decimal(double value, int d, char* out) {
 
   const auto whole = static_cast<std::uint64_t>(q / kPow10[d]);
   const auto part = static_cast<std::uint64_t>(q % kPow10[d]);
-  char reversed[20];
-  int k = 0;
-  std::uint64_t w = whole;
-  do {
-    reversed[k++] = static_cast<char>('0' + w % 10);
-    w /= 10;
-  } while (w != 0);
-  int n = 0;
-  while (k > 0) out[n++] = reversed[--k];
+  int n = write_digits(whole, out);
   out[n++] = '.';
   for (int i = d - 1; i >= 0; --i) out[n++] = static_cast<char>('0' + part / kPow10[i] % 10);
   return n;
@@ -75,6 +67,18 @@ bool short_decimal_value(const char* digits, int count, std::int64_t exponent, d
   const auto exact = static_cast<double>(m);
   *value = exponent >= 0 ? exact * kExactPow10[exponent] : exact / kExactPow10[-exponent];
   return true;
+}
+
+int write_digits(std::uint64_t value, char* out) {
+  char reversed[20];
+  int k = 0;
+  do {
+    reversed[k++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  int n = 0;
+  while (k > 0) out[n++] = reversed[--k];
+  return n;
 }
 
 }  // namespace textio

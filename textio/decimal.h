@@ -5,6 +5,7 @@
 //   fixed_decimal(15.0, 4, out)   -> "15.0000"
 //   fixed_decimal(2.5, 0, out)    -> "2."     (the point is always written)
 //   short_decimal_value("123", 3, -2) -> 1.23 (the double nearest 123e-2, as strtod gives it)
+//   write_digits(12000, out)      -> "12000"  (decimal digits, no sign, no leading zeros)
 #ifndef TEXTIO_DECIMAL_H_
 #define TEXTIO_DECIMAL_H_
 
@@ -22,6 +23,10 @@ int fixed_decimal(double value, int d, char* out);
 // exactly by one correctly rounded operation (at most 15 digits, |exponent| at most 22); returns
 // false otherwise, leaving the conversion to strtod.
 bool short_decimal_value(const char* digits, int count, std::int64_t exponent, double* value);
+
+// Writes the decimal digits of `value` into out (room for 20 characters; "0" for zero) and
+// returns how many.
+int write_digits(std::uint64_t value, char* out);
 
 }  // namespace textio
 

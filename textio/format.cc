@@ -9,22 +9,14 @@
 
 #include "textio/decimal.h"
 #include "textio/frame.h"
+#include "textio/io_state.h"
+#include "textio/record_buffer.h"
+#include "textio/statement.h"
 #include "textio/stream.h"
 #include "textio/unit.h"
 
 namespace textio {
 namespace {
-
-// ---- Record buffer --------------------------------------------------------------------------
-
-constexpr std::size_t kFirstCapacity = 400;
-constexpr std::size_t kSecondCapacity = 1024;
-// No record grows beyond this: a format such as (F2000000000.0) would otherwise ask for 2 GB.
-// The program's own records are 1,000 characters at most.
-constexpr std::size_t kMaxRecordLength = std::size_t{1} << 20;
-char g_first_record[kFirstCapacity];
-char* g_record = g_first_record;
-std::size_t g_record_capacity = kFirstCapacity;
 
 // ---- Statement in progress ------------------------------------------------------------------
 
@@ -47,7 +39,7 @@ struct FormattedStatement {
   std::size_t position = 0;  // characters of the output record
   long steps = 0;            // format operations walked by this statement
 };
-FormattedStatement g_statement;
+FormattedStatement g_formatted;
 
 // One line on standard error, ended in CR LF like every record of the layer.
 void put_error_line(const char* text, std::size_t size) {
@@ -61,7 +53,7 @@ void put_error_line(const char* text, std::size_t size) {
   const int size = std::snprintf(line, sizeof line, "%s, unexpected code: %d", step,
                                  static_cast<int>(op));
   put_error_line(line, static_cast<std::size_t>(size));
-  sig_die(g_statement.format.text, 1);
+  sig_die(g_formatted.format.text, 1);
 }
 
 [[noreturn]] void too_complicated(const char* text) {
@@ -76,7 +68,7 @@ integer unknown_code(FormatOp op) {
                                  static_cast<int>(op));
   put_error_line(line, static_cast<std::size_t>(size));
   const ReportContext& context = report_context();
-  put_error_line(g_statement.format.text, static_cast<std::size_t>(context.format_length));
+  put_error_line(g_formatted.format.text, static_cast<std::size_t>(context.format_length));
   return fail(100, "do_fio");
 }
 
@@ -86,7 +78,7 @@ std::size_t a_width(const FormatItem& op, const Item& item) {
 
 // Room for n more characters of the output record, or null after reporting 113.
 char* output_room(std::size_t n, integer& status) {
-  char* room = record_space(g_statement.position, n);
+  char* room = record_space(g_formatted.position, n);
   if (!room) status = fail(113, "malloc failure");
   return room;
 }
@@ -99,7 +91,7 @@ integer write_edit(const FormatItem& op, const Item& item) {
       char* field = output_room(w, status);
       if (!field) return status;
       edit_a_out(item.address, item.length, w, field);
-      g_statement.position += w;
+      g_formatted.position += w;
       return 0;
     }
     case FormatOp::f: {
@@ -117,7 +109,7 @@ integer write_edit(const FormatItem& op, const Item& item) {
       char* field = output_room(w, status);
       if (!field) return status;
       edit_f(value, op.n, op.d, field);
-      g_statement.position += w;
+      g_formatted.position += w;
       return 0;
     }
     default:
@@ -129,18 +121,18 @@ integer write_edit(const FormatItem& op, const Item& item) {
 // first `dropped` characters are read and dropped, the others stored from the item's start.
 integer read_edit(const FormatItem& op, const Item& item) {
   if (op.op != FormatOp::a) unexpected_code("rd_ed", op.op);
-  Unit& u = *g_statement.unit;
+  Unit& u = *g_formatted.unit;
   const std::size_t w = a_width(op, item);
   const std::size_t dropped = w > item.length ? w - item.length : 0;
   std::size_t i = 0;
   for (; i < w; ++i) {
-    const int c = unit_getc(u);
+    const int c = stream_getc(u.stream);
     if (c == EOF) {
       u.at_end = true;
       return fail(-1, "fmt");
     }
     if (c == '\n') {
-      unit_ungetc(u, c);
+      stream_ungetc(u.stream, c);
       break;
     }
     if (i >= dropped) item.address[i - dropped] = static_cast<char>(c);
@@ -153,9 +145,9 @@ integer read_edit(const FormatItem& op, const Item& item) {
 }
 
 integer perform_literal(const FormatItem& op) {
-  if (!g_statement.writing) return 0;  // a literal takes nothing from an input record
+  if (!g_formatted.writing) return 0;  // a literal takes nothing from an input record
   if (op.op != FormatOp::literal) unexpected_code("w_ned", op.op);
-  const char* text = g_statement.format.text + op.n;
+  const char* text = g_formatted.format.text + op.n;
   integer status = 0;
   char* out = output_room(static_cast<std::size_t>(op.d), status);
   if (!out) return status;
@@ -164,7 +156,7 @@ integer perform_literal(const FormatItem& op) {
     out[size++] = text[i];
     if (text[i] == op.delimiter) ++i;  // a doubled delimiter gives one character
   }
-  g_statement.position += size;
+  g_formatted.position += size;
   return 0;
 }
 
@@ -173,7 +165,7 @@ integer perform_literal(const FormatItem& op) {
 bool skip_rest_of_record(Unit& u) {
   int c;
   do {
-    c = unit_getc(u);
+    c = stream_getc(u.stream);
   } while (c != '\n' && c != EOF);
   if (c == EOF) {
     u.at_end = true;
@@ -183,21 +175,21 @@ bool skip_rest_of_record(Unit& u) {
 }
 
 // Hands the output record to the unit; a write that fails is reported under "fmt".
-integer write_record() {
-  const int error = unit_write_record(*g_statement.unit, g_record, g_statement.position);
-  g_statement.position = 0;
+integer write_formatted_record() {
+  const int error = unit_write_record(*g_formatted.unit, record_data(), g_formatted.position);
+  g_formatted.position = 0;
   return error == 0 ? 0 : fail(error, "fmt");
 }
 
 integer end_record() {
-  if (g_statement.writing) return write_record();
-  skip_rest_of_record(*g_statement.unit);
+  if (g_formatted.writing) return write_formatted_record();
+  skip_rest_of_record(*g_formatted.unit);
   return 0;
 }
 
 void push_counter(int n) {
-  assert(g_statement.depth < kMaxFormatOps);
-  g_statement.counters[g_statement.depth++] = n;
+  assert(g_formatted.depth < kMaxFormatOps);
+  g_formatted.counters[g_formatted.depth++] = n;
 }
 
 // Walks the format from the current operation until `item` is transferred, or, without an item
@@ -215,7 +207,7 @@ constexpr long kStepsPerCharacter = 4;
 constexpr long kMaxStatementSteps = 10'000'000;
 
 integer walk(const Item* item) {
-  FormattedStatement& s = g_statement;
+  FormattedStatement& s = g_formatted;
   long budget = kMaxIdleSteps;
   for (;;) {
     if (--budget < 0 || ++s.steps > kMaxStatementSteps) return fail(100, "fmt");
@@ -270,8 +262,8 @@ integer walk(const Item* item) {
   }
 }
 
-integer start(const cilist* list, bool writing) {
-  begin_statement(list);
+// Start, step 1: the report context of a formatted statement.
+void note_formatted_start(const cilist* list, bool writing) {
   ReportContext& context = report_context();
   context.format = list->format;
   context.format_length = format_report_length(list->format);
@@ -279,10 +271,12 @@ integer start(const cilist* list, bool writing) {
   context.sequential = true;
   context.formatted = true;
   context.external = true;
-  if (const integer status = connect_statement_unit(list, true); status != 0) return status;
+}
 
-  FormattedStatement& s = g_statement;
-  Unit& u = *current_statement().unit;
+// Start, step 3: a fresh statement state and the compiled format. 0, or the status of a format
+// that cannot be parsed; a format too complicated to compile ends the run here.
+integer compile_statement_format(const cilist* list, Unit& u, bool writing) {
+  FormattedStatement& s = g_formatted;
   s.unit = &u;
   s.writing = writing;
   s.next = 0;
@@ -291,10 +285,9 @@ integer start(const cilist* list, bool writing) {
   s.transferred_at_reversion = -1;
   s.position = 0;
   s.steps = 0;
-
   switch (parse_format(list->format, s.format)) {
     case ParseStatus::ok:
-      break;
+      return 0;
     case ParseStatus::bad_format:
       return fail(100, "startio");
     case ParseStatus::bad_string:
@@ -302,22 +295,34 @@ integer start(const cilist* list, bool writing) {
     case ParseStatus::too_complicated:
       too_complicated(list->format);
   }
+  return 0;
+}
 
+// Start, step 4: the unit turned to the statement's direction; a READ on a unit already at its
+// end fails here.
+integer turn_unit(Unit& u, bool writing) {
   if (writing) {
-    if (!u.last_was_write) {
-      if (const integer status = switch_to_writing(u); status != 0) {
-        return fail(status, "write start");
-      }
-    }
-    return 0;
+    if (u.last_was_write) return 0;
+    const integer status = switch_to_writing(u);
+    return status == 0 ? 0 : fail(status, "write start");
   }
   if (u.last_was_write) {
     if (const integer status = switch_to_reading(u); status != 0) {
       return fail(status, "read start");
     }
   }
-  if (u.at_end) return fail(-1, "read start");
-  return 0;
+  return u.at_end ? fail(-1, "read start") : 0;
+}
+
+integer start(const cilist* list, bool writing) {
+  begin_statement(list);
+  note_formatted_start(list, writing);
+  if (const integer status = connect_statement_unit(list, true); status != 0) return status;
+  Unit& u = *current_statement().unit;
+  if (const integer status = compile_statement_format(list, u, writing); status != 0) {
+    return status;
+  }
+  return turn_unit(u, writing);
 }
 
 void clear_format() {
@@ -391,37 +396,6 @@ void edit_a_out(const char* item, std::size_t length, std::size_t w, char* field
   }
 }
 
-// ---- Record buffer --------------------------------------------------------------------------
-
-char* record_space(std::size_t position, std::size_t n) {
-  if (n > kMaxRecordLength || position > kMaxRecordLength - n) return nullptr;
-  const std::size_t need = position + n;
-  if (need > g_record_capacity) {
-    std::size_t capacity =
-        g_record_capacity == kFirstCapacity ? kSecondCapacity : g_record_capacity;
-    while (capacity < need) {
-      if (capacity > SIZE_MAX / 2) return nullptr;
-      capacity *= 2;
-    }
-    char* grown = static_cast<char*>(std::malloc(capacity));
-    if (!grown) return nullptr;
-    std::memcpy(grown, g_record, position);
-    if (g_record != g_first_record) std::free(g_record);
-    g_record = grown;
-    g_record_capacity = capacity;
-  }
-  return g_record + position;
-}
-
-const char* record_data() { return g_record; }
-std::size_t record_capacity() { return g_record_capacity; }
-
-void reset_record_buffer_for_testing() {
-  if (g_record != g_first_record) std::free(g_record);
-  g_record = g_first_record;
-  g_record_capacity = kFirstCapacity;
-}
-
 // ---- Statements -----------------------------------------------------------------------------
 
 integer s_wsfe(const cilist* list) { return start(list, true); }
@@ -438,7 +412,7 @@ integer do_fio(const integer* count, char* address, ftnlen length) {
 
 integer e_wsfe() {
   if (const integer status = walk(nullptr); status != 0) return status;
-  if (const integer status = write_record(); status != 0) return status;
+  if (const integer status = write_formatted_record(); status != 0) return status;
   clear_format();
   end_statement();
   return 0;
@@ -446,12 +420,12 @@ integer e_wsfe() {
 
 integer e_rsfe() {
   if (const integer status = walk(nullptr); status != 0) return status;
-  const integer status = skip_rest_of_record(*g_statement.unit) ? 0 : -1;
+  const integer status = skip_rest_of_record(*g_formatted.unit) ? 0 : -1;
   clear_format();
   end_statement();
   return status;
 }
 
-CompiledFormat& compiled_format_for_testing() { return g_statement.format; }
+CompiledFormat& compiled_format_for_testing() { return g_formatted.format; }
 
 }  // namespace textio

@@ -1,5 +1,5 @@
-// Formatted records: the statements s_wsfe/s_rsfe, do_fio, e_wsfe/e_rsfe (declared in io.h), the
-// F and A editing they apply, and the record buffer that every output statement builds records in.
+// Formatted records: the statements s_wsfe/s_rsfe, do_fio, e_wsfe/e_rsfe (declared in io.h) and
+// the F and A editing they apply.
 //
 // A WRITE walks the compiled format (format_parse.h) from item to item: literals are appended as
 // they are met, groups loop, and when the format runs out while items remain the record is
@@ -44,18 +44,6 @@ void edit_f(double value, int w, int d, char* field);
 //   "period(s)" in A10 -> " period(s)";  ",Acc" in A10 -> "      ,Acc";  "abcdef" in A3 -> "abc"
 void edit_a_out(const char* item, std::size_t length, std::size_t w, char* field);
 
-// The record buffer: one for the whole run, shared by formatted and list-directed output. Its
-// capacity starts at 400 bytes, becomes 1024 the first time more is needed, and then doubles
-// until the request fits; the content is kept.
-//
-// Returns room for `n` bytes at `position` (bytes before it kept), or null when memory runs out
-// or the record would pass 1 MiB (1,048,576 bytes); the caller reports error 113 "malloc failure".
-//   record_space(0, 1 << 20) -> room;  record_space(1, 1 << 20) -> null
-char* record_space(std::size_t position, std::size_t n);
-const char* record_data();
-std::size_t record_capacity();
-// Test support: back to the first 400 bytes.
-void reset_record_buffer_for_testing();
 // Test support: the compiled format of the statement in progress, to reach the checks for
 // operations that the parser never produces.
 CompiledFormat& compiled_format_for_testing();

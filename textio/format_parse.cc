@@ -31,7 +31,6 @@ class Parser {
   const char* text_;
   const char* p_;
   CompiledFormat& out_;
-  bool overflow_ = false;  // an operation beyond kMaxFormatOps was asked for
 };
 
 bool Parser::read_number(int& value) {
@@ -46,10 +45,7 @@ bool Parser::read_number(int& value) {
 }
 
 bool Parser::emit(FormatOp op, int n, int d, char delimiter) {
-  if (out_.count == kMaxFormatOps) {
-    overflow_ = true;
-    return false;
-  }
+  if (out_.count == kMaxFormatOps) return false;
   out_.items[out_.count++] = FormatItem{op, n, d, delimiter};
   return true;
 }

@@ -1,11 +1,7 @@
 // Run-time frame: STOP, signal handlers and the fatal report.
 #include "textio/frame.h"
 
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "textio/io.h"
@@ -14,7 +10,6 @@
 namespace textio {
 namespace {
 
-ReportContext g_context;
 bool g_dying = false;
 FatalHook g_hook = nullptr;
 int g_argc = 0;
@@ -62,30 +57,43 @@ static_assert(kLastMessage == 132);
 
 void put_error_text(const std::string& text) { write_error_text(text.data(), text.size()); }
 
-extern "C" void sigfdie(int) { sig_die("Floating Exception", 1); }
-extern "C" void sigidie(int) { sig_die("IOT Trap", 1); }
-extern "C" void sigindie(int) { sig_die("Interrupt", 0); }
-extern "C" void sigtdie(int) { sig_die("Killed", 0); }
+[[noreturn]] void sigfdie() { sig_die("Floating Exception", 1); }
+[[noreturn]] void sigidie() { sig_die("IOT Trap", 1); }
+[[noreturn]] void sigindie() { sig_die("Interrupt", 0); }
+[[noreturn]] void sigtdie() { sig_die("Killed", 0); }
 
-}  // namespace
-
-// Standard error is a console unit like the others: its lines end in CR LF. Written with write(2)
-// after flushing the stream, so that a signal handler can use it too.
-void write_error_text(const char* text, std::size_t size) {
-  std::fflush(stderr);
-  const char* p = text;
-  const char* end = text + size;
-  while (p < end) {
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* stop = lf ? lf : end;
-    if (stop > p && ::write(STDERR_FILENO, p, static_cast<std::size_t>(stop - p)) < 0) return;
-    if (!lf) break;
-    if (::write(STDERR_FILENO, "\r\n", 2) < 0) return;
-    p = lf + 1;
+void on_termination(platform::Termination why) {
+  switch (why) {
+    case platform::Termination::floating_point:
+      sigfdie();
+    case platform::Termination::abort:
+      sigidie();
+    case platform::Termination::interrupt:
+      sigindie();
+    case platform::Termination::terminate:
+      sigtdie();
+    default:
+      platform::end_by_default_action(why);
   }
 }
 
-ReportContext& report_context() { return g_context; }
+}  // namespace
+
+// Standard error is a console unit like the others: its lines end in CR LF. Written unbuffered,
+// so that a signal handler can use it too.
+void write_error_text(const char* text, std::size_t size) {
+  const char* p = text;
+  const char* end = text + size;
+  while (p < end) {
+    const char* lf =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* stop = lf ? lf : end;
+    platform::write_error(p, static_cast<std::size_t>(stop - p));
+    if (!lf) break;
+    platform::write_error("\r\n", 2);
+    p = lf + 1;
+  }
+}
 
 const char* error_message(int n) {
   if (n < kFirstMessage || n > kLastMessage) return nullptr;
@@ -135,16 +143,17 @@ void f__fatal(int n, const char* s) {
   if (g_dying) {
     // A failure while reporting a failure: stop at once. The abort handler still closes units.
     put_error_text("(f__fatal already called, aborting.)");
-    std::abort();
+    platform::abort_through_handler();
   }
   g_dying = true;
   if (io_initialised()) {
     const char* name = nullptr;
-    if (g_context.unit >= 0 && g_context.unit < kMaxUnits) {
-      const Unit& u = unit_at(g_context.unit);
+    const ReportContext& context = report_context();
+    if (context.unit >= 0 && context.unit < kMaxUnits) {
+      const Unit& u = unit_at(context.unit);
       if (u.named) name = u.name.c_str();
     }
-    put_error_text(fatal_state_lines(g_context, name));
+    put_error_text(fatal_state_lines(context, name));
   }
   clear_io_in_progress();
   sig_die(" IO", 1);
@@ -158,10 +167,9 @@ void sig_die(const char* message, int kill) {
     std::fflush(stderr);
     f_exit();
     std::fflush(stderr);
-    std::signal(SIGABRT, SIG_DFL);
-    std::abort();
+    platform::abort_process();
   }
-  std::exit(1);
+  platform::exit_process(1);
 }
 
 void s_stop(const char* message, ftnlen length) {
@@ -171,8 +179,10 @@ void s_stop(const char* message, ftnlen length) {
     text += " statement executed\n";
     put_error_text(text);
   }
-  std::exit(0);
+  platform::exit_process(0);
 }
+
+void abort_run(const char* message) { sig_die(message, 1); }
 
 void f_setarg(int argc, char** argv) {
   g_argc = argc;
@@ -182,19 +192,11 @@ void f_setarg(int argc, char** argv) {
 int f_argc() { return g_argc; }
 char** f_argv() { return g_argv; }
 
-void f_setsig() {
-  std::signal(SIGFPE, sigfdie);
-  std::signal(SIGABRT, sigidie);
-  // An interrupt ignored by whoever started the process stays ignored (a background job).
-  if (std::signal(SIGINT, sigindie) == SIG_IGN) std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGTERM, sigtdie);
-}
+// An interrupt ignored by whoever started the process stays ignored (a background job).
+void f_setsig() { platform::install_termination_handler(on_termination); }
 
 void set_fatal_hook(FatalHook hook) { g_hook = hook; }
 
-void reset_frame_for_testing() {
-  g_dying = false;
-  g_context = ReportContext{};
-}
+void reset_frame_for_testing() { g_dying = false; }
 
 }  // namespace textio

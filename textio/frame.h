@@ -12,25 +12,10 @@
 #include <cstddef>
 #include <string>
 
+#include "textio/io_state.h"
+#include "textio/platform.h"
+
 namespace textio {
-
-// What the report says about the I/O state. Statement starts and OPEN keep it up to date.
-struct ReportContext {
-  int unit = -1;                 // current unit; -1 before the first statement
-  const char* format = nullptr;  // last format text, or null
-  int format_length = 0;         // characters of it shown in the report
-  bool reading = false;          // "reading" / "writing"
-  bool sequential = false;       // "sequential" / "direct"
-  bool formatted = false;        // "formatted" / "unformatted"
-  bool external = false;         // "external" / "internal"
-};
-ReportContext& report_context();
-
-// A list-directed statement has no format text; the report shows "list io" in its place.
-inline void note_list_io_format(ReportContext& context) {
-  context.format = "list io";
-  context.format_length = 7;
-}
 
 // Message of error number 100..132, or null for any other number.
 const char* error_message(int n);
@@ -52,6 +37,20 @@ void write_error_text(const char* text, std::size_t size);
 // Writes `message` and a line end to standard error; then with `kill`: closes every unit and
 // aborts; without: exits with status 1 (process exit closes the units).
 [[noreturn]] void sig_die(const char* message, int kill);
+
+// Holds the termination signals (interrupt, termination, hang-up ...) on the calling thread while
+// it lives. Threads started meanwhile inherit the hold, so those signals reach only the threads
+// that existed before: the handler then always runs on the main program's thread.
+class TerminationSignalsHeld {
+ public:
+  TerminationSignalsHeld() { platform::hold_termination_signals(saved_); }
+  ~TerminationSignalsHeld() { platform::release_termination_signals(saved_); }
+  TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
+  TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
+
+ private:
+  platform::SignalHold saved_;
+};
 
 // Start-up pieces, in the order the process entry calls them.
 void f_setarg(int argc, char** argv);

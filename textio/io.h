@@ -91,6 +91,10 @@ void s_copy(char* a, const char* b, ftnlen la, ftnlen lb);
 // exits with status 0, which closes every unit.
 [[noreturn]] void s_stop(const char* message, ftnlen length);
 
+// Ends the run after a failure the program itself finds: `message` and a line end on standard
+// error, every unit closed (a written file cut where writing stopped), then abnormal termination.
+[[noreturn]] void abort_run(const char* message);
+
 }  // namespace textio
 
 // The main program, called once by the process entry after start-up. Defined by the program.

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "textio/frame.h"
+#include "textio/io_state.h"
 #include "textio/list_scan.h"
+#include "textio/statement.h"
 #include "textio/stream.h"
 #include "textio/unit.h"
 
@@ -40,9 +41,9 @@ class UnitSource {
 
   int get() {
     if (u_.at_end || g_reader.read_errno != 0) return EOF;
-    const int c = unit_getc(u_);
+    const int c = stream_getc(u_.stream);
     if (c == EOF) {
-      if (unit_read_error(u_)) {
+      if (stream_read_error(u_.stream)) {
         g_reader.read_errno = errno != 0 ? errno : EIO;
       } else {
         u_.at_end = true;
@@ -51,7 +52,7 @@ class UnitSource {
     }
     return c;
   }
-  void unget(int c) { unit_ungetc(u_, c); }
+  void unget(int c) { stream_ungetc(u_.stream, c); }
 
  private:
   Unit& u_;
@@ -60,7 +61,7 @@ class UnitSource {
 integer report_read_error(Unit& u) {
   const int n = g_reader.read_errno;
   g_reader.read_errno = 0;
-  unit_clear_error(u);
+  stream_clear_error(u.stream);
   return fail(n, "list in");
 }
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "textio/format.h"
-#include "textio/frame.h"
-#include "textio/io.h"
-#include "textio/stream.h"
+#include "textio/decimal.h"
+#include "textio/io_state.h"
+#include "textio/record_buffer.h"
+#include "textio/statement.h"
 #include "textio/unit.h"
 
 namespace textio {
@@ -24,14 +24,14 @@ Unit& statement_unit() { return *current_statement().unit; }
 
 // Hands the record to the unit; a write that fails (only a named file's can be seen) is
 // reported under "list out".
-integer write_record() {
+integer write_list_record() {
   const int error = unit_write_record(statement_unit(), record_data(), g_position);
   g_position = 0;
   return error == 0 ? 0 : fail(error, "list out");
 }
 
 // Ends the current record unless it is empty.
-integer end_nonempty_record() { return g_position == 0 ? 0 : write_record(); }
+integer end_nonempty_record() { return g_position == 0 ? 0 : write_list_record(); }
 
 // Appends `size` bytes; 113 when the record buffer cannot grow.
 integer append(const char* bytes, std::size_t size) {
@@ -55,15 +55,12 @@ integer put_integer(integer value) {
     text[size++] = '-';
     magnitude = -magnitude;
   }
-  char digits[12];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  char digits[20];
+  const auto count = static_cast<std::size_t>(write_digits(static_cast<std::uint64_t>(magnitude), digits));
+  // The fit test counts the digits only, not the blank or the sign.
   if (const integer status = make_room_for(count); status != 0) return status;
-  while (count > 0) text[size++] = digits[--count];
-  return append(text, size);
+  std::memcpy(text + size, digits, count);
+  return append(text, size + count);
 }
 
 integer put_character(const char* bytes, std::size_t length) {
@@ -173,7 +170,7 @@ integer s_wsle(const cilist* list) {
 
 integer e_wsle() {
   end_statement();
-  return write_record();
+  return write_list_record();
 }
 
 }  // namespace textio

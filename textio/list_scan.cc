@@ -38,15 +38,9 @@ double decimal_value(const DecimalDigits& d, std::int64_t exponent_field) {
     // Written by hand: snprintf would cost as much as the rest of the value.
     text[n++] = 'e';
     if (exponent < 0) text[n++] = '-';
-    std::uint64_t e = exponent < 0 ? 0 - static_cast<std::uint64_t>(exponent)
-                                   : static_cast<std::uint64_t>(exponent);
-    char reversed[20];
-    int k = 0;
-    do {
-      reversed[k++] = static_cast<char>('0' + e % 10);
-      e /= 10;
-    } while (e != 0);
-    while (k > 0) text[n++] = reversed[--k];
+    const std::uint64_t e = exponent < 0 ? 0 - static_cast<std::uint64_t>(exponent)
+                                         : static_cast<std::uint64_t>(exponent);
+    n += write_digits(e, text + n);
   }
   text[n] = '\0';
   // strtod rounds correctly; beyond the double range it gives a signed infinity

@@ -181,8 +181,55 @@ ScanStatus read_exponent(Source& in, int& c, std::int64_t& exponent) {
 
 }  // namespace scan_detail
 
-// Reads one numeric value (the grammar above). `integer_item`: a point or an
-// exponent is 115.
+namespace scan_detail {
+
+// [sign] digits: the sign, then leading zeros (seen, not kept) and the significant digits. `c` is
+// the first character; on return it is the one after the digits.
+template <class Source>
+void read_integer_part(Source& in, int& c, DecimalDigits& d, bool& seen) {
+  if (is_sign(c)) {
+    d.negative = c == '-';
+    c = in.get();
+  }
+  for (; c == '0'; c = in.get()) seen = true;
+  for (; is_digit(c); c = in.get()) {
+    seen = true;
+    d.add_integer_digit(c);
+  }
+}
+
+// "." digits, at the point. Zeros right after the point before any significant digit only scale
+// the value. `c` is the point; on return it is the character after the digits.
+template <class Source>
+void read_fraction(Source& in, int& c, DecimalDigits& d, bool& seen) {
+  c = in.get();
+  if (d.count == 0) {
+    for (; c == '0'; c = in.get()) {
+      seen = true;
+      --d.exponent;
+    }
+  }
+  for (; is_digit(c); c = in.get()) {
+    seen = true;
+    d.add_fraction_digit(c);
+  }
+}
+
+// What ends a number that has no digit: a comma or slash (or, after a count, a blank or line
+// end) makes a null value; anything else is not a number.
+inline NumberScan value_without_digits(NumberScan out, int c, bool after_count) {
+  if (c == ',' || c == '/' || (after_count && (is_blank(c) || c == '\n'))) {
+    out.kind = ValueKind::none;
+  } else {
+    out.status = kInvalidNumber;
+  }
+  return out;
+}
+
+}  // namespace scan_detail
+
+// Reads one numeric value (the grammar above). `integer_item`: a point or an exponent is 115.
+// A count and its '*' come first when present; the value after them is read by a second pass.
 template <class Source>
 NumberScan scan_number(Source& in, bool integer_item) {
   NumberScan out;
@@ -191,15 +238,7 @@ NumberScan scan_number(Source& in, bool integer_item) {
     DecimalDigits d;
     bool seen = false;  // any digit, leading zeros included
     int c = in.get();
-    if (is_sign(c)) {
-      d.negative = c == '-';
-      c = in.get();
-    }
-    for (; c == '0'; c = in.get()) seen = true;
-    for (; is_digit(c); c = in.get()) {
-      seen = true;
-      d.add_integer_digit(c);
-    }
+    scan_detail::read_integer_part(in, c, d, seen);
     if (c == '*' && !after_count) {
       out.repeat = repeat_count(d);
       if (out.repeat == 0) {
@@ -214,21 +253,11 @@ NumberScan scan_number(Source& in, bool integer_item) {
         out.status = kInvalidInteger;
         return out;
       }
-      c = in.get();
-      if (d.count == 0) {
-        for (; c == '0'; c = in.get()) {
-          seen = true;
-          --d.exponent;
-        }
-      }
-      for (; is_digit(c); c = in.get()) {
-        seen = true;
-        d.add_fraction_digit(c);
-      }
+      scan_detail::read_fraction(in, c, d, seen);
     }
     std::int64_t exponent_field = 0;
-    // A sign straight after the digits starts the exponent (1.5+3); a letter
-    // needs a digit before it, so that E5 stays a word, not a number.
+    // A sign straight after the digits starts the exponent (1.5+3); a letter needs a digit before
+    // it, so that E5 stays a word, not a number.
     const bool sign_exponent = seen && is_sign(c);
     if (sign_exponent || (seen && is_exponent_letter(c))) {
       if (integer_item) {
@@ -240,14 +269,9 @@ NumberScan scan_number(Source& in, bool integer_item) {
       if (!out.status.ok()) return out;
     }
     in.unget(c);
-    if (seen) {
-      out.kind = ValueKind::number;
-      out.value = decimal_value(d, exponent_field);
-    } else if (c == ',' || c == '/' || (after_count && (is_blank(c) || c == '\n'))) {
-      out.kind = ValueKind::none;
-    } else {
-      out.status = kInvalidNumber;
-    }
+    if (!seen) return scan_detail::value_without_digits(out, c, after_count);
+    out.kind = ValueKind::number;
+    out.value = decimal_value(d, exponent_field);
     return out;
   }
 }

@@ -9,52 +9,66 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "textio/unit.h"
+#include "textio/platform.h"
 
 namespace textio {
 
-// Next character of the unit ('\n' for a line end), or EOF at the end of the file or on a read
-// error (tell them apart with unit_read_error).
-inline int unit_getc(Unit& u) {
-  if (u.pushed >= 0) {
-    const int c = u.pushed;
-    u.pushed = -1;
-    u.pushed_bytes = 0;
+// The stream of a unit and what the layer keeps above it.
+struct StreamState {
+  std::FILE* file = nullptr;  // null: no stream
+  // One character of push-back above the stream. `pushed_bytes` is how many file bytes it stands
+  // for (2 for a line end read as CR LF), so that positions stay exact.
+  int pushed = -1;
+  int pushed_bytes = 0;
+  bool last_crlf = false;  // the last character read was a line end stored as CR LF
+};
+
+// Next character ('\n' for a line end), or EOF at the end of the file or on a read error (tell
+// them apart with stream_read_error).
+inline int stream_getc(StreamState& s) {
+  if (s.pushed >= 0) {
+    const int c = s.pushed;
+    s.pushed = -1;
+    s.pushed_bytes = 0;
     return c;
   }
-  u.last_crlf = false;
-  const int c = getc_unlocked(u.stream);
+  s.last_crlf = false;
+  const int c = platform::read_byte(s.file);
   if (c != '\r') return c;
-  const int next = getc_unlocked(u.stream);
+  const int next = platform::read_byte(s.file);
   if (next == '\n') {
-    u.last_crlf = true;
+    s.last_crlf = true;
     return '\n';
   }
-  if (next != EOF) ungetc(next, u.stream);
+  if (next != EOF) std::ungetc(next, s.file);
   return '\r';
 }
 
 // Pushes back the character just read. Only one character may be pending; pushing back EOF does
 // nothing.
-void unit_ungetc(Unit& u, int c);
+void stream_ungetc(StreamState& s, int c);
+void stream_forget_push_back(StreamState& s);
 
-// True when the stream reports a read error; unit_clear_error clears the indicator.
-bool unit_read_error(const Unit& u);
-void unit_clear_error(Unit& u);
+// True when the stream reports a read error; stream_clear_error clears the indicator.
+bool stream_read_error(const StreamState& s);
+void stream_clear_error(StreamState& s);
 
 // Byte position of the next character to read or write, counting any pushed-back character as
 // not yet read. -1 when the stream cannot tell.
-long unit_tell(Unit& u);
+long long stream_tell(StreamState& s);
 
-// Hands one record to the stream: its bytes (each LF as CR LF) and then CR LF. Zero bytes are
-// written like any other. Returns 0, or the error number for the caller to report.
-//
-// A console unit's record stays in the stream's buffer and its errors are not seen. A named
-// unit's record goes out to the file at once, so that a write that fails (a full disk, a file
-// size limit) is known at the record that failed: none of that record is kept, the file is cut
-// where it began, and the result is the platform's error code (127 "can't write file" when the
-// code is not below 100). Every record before it is then complete in the file.
-int unit_write_record(Unit& u, const char* data, std::size_t size);
+// Hands one record to the stream: its bytes (each LF as CR LF, zero bytes like any other) and then
+// CR LF. What the stream buffers goes out when it is full, or at stream_write_out. 0, or the
+// platform's error code of a write that failed meanwhile.
+int stream_put_record(StreamState& s, const char* data, std::size_t size);
+
+// Writes out what the stream buffers. 0, or the platform's error code.
+int stream_write_out(StreamState& s);
+
+// Drops what the stream still buffers of a record that could not be written whole, clears the
+// error indicator, and makes the file end at `start` again (where the record began). A device
+// cannot be cut and has no position to go back to: there only the buffer is dropped.
+void stream_drop_record(StreamState& s, long long start);
 
 }  // namespace textio
 

@@ -31,6 +31,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "textio/decimal.h"
 #include "textio/format.h"
+#include "textio/record_buffer.h"
 #include "textio/format_parse.h"
 #include "textio/io.h"
 #include "textio/unit.h"

@@ -22,6 +22,7 @@
 #include <sanitizer/common_interface_defs.h>
 
 #include "textio/frame.h"
+#include "textio/statement.h"
 #include "textio/unit.h"
 
 namespace fuzzsupport {

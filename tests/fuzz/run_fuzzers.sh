@@ -16,7 +16,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(list_in_fuzzer format_fuzzer record_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(list_in_fuzzer format_fuzzer ground_motion_fuzzer)
 build=${FUZZ_BUILD:-build-fuzz}
 
 mkdir -p "$build"

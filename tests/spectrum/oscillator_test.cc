@@ -7,9 +7,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "spectrum/coefficients.h"
 #include "spectrum/respx_7waves.h"
 
 namespace {
+
+using spectrum::resp_coefficients;
+using spectrum::RespCoefficients;
 
 constexpr float kW = 6.283185F;  // rad/s, period index 200 of the sweep (1 s)
 constexpr float kH = 0.05F;

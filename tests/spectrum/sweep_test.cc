@@ -1,5 +1,6 @@
 // Tests of the spectrum sweep: the period grid, the reference sweep, and the fast sweep against
 // the reference bit for bit on every vector path and thread count.
+#include "spectrum/reference_sweep.h"
 #include "spectrum/sweep.h"
 
 #include <gtest/gtest.h>

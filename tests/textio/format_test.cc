@@ -1,6 +1,7 @@
 // Tests of formatted records: the format parser, F and A editing, the record buffer, and
 // formatted READ and WRITE statements on files and on the console.
 #include "textio/format.h"
+#include "textio/record_buffer.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include "textio/frame.h"
 #include "textio/io.h"
 #include "textio/stream.h"
+#include "textio/statement.h"
 #include "textio/unit.h"
 
 // GCC 12 at -O2 reports a false -Wrestrict inside std::string's operator+ with a literal on the

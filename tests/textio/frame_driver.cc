@@ -7,6 +7,7 @@
 
 #include "textio/frame.h"
 #include "textio/io.h"
+#include "textio/statement.h"
 #include "textio/stream.h"
 #include "textio/unit.h"
 
@@ -66,7 +67,7 @@ void MAIN__() {
       note_list_io_format(report_context());
       Unit& u = unit_at(11);
       if (u.last_was_write && switch_to_reading(u) != 0) fail(126, "read start");
-      if (unit_getc(u) == EOF) fail(-1, "list in");
+      if (stream_getc(u.stream) == EOF) fail(-1, "list in");
     } else if (std::strcmp(mode, "write") == 0) {  // the header WRITE
       report_context().reading = false;
       report_context().format = "(100(A10))";

@@ -22,6 +22,7 @@
 #include "textio/frame.h"
 #include "textio/io.h"
 #include "textio/list_scan.h"
+#include "textio/statement.h"
 #include "textio/unit.h"
 
 extern long operator_new_calls;  // list_in_new_count.cc

@@ -17,8 +17,10 @@
 #include "tests/support/run_process.h"
 #include "tests/textio/unit_fixtures.h"
 #include "textio/format.h"
+#include "textio/record_buffer.h"
 #include "textio/frame.h"
 #include "textio/io.h"
+#include "textio/statement.h"
 #include "textio/unit.h"
 
 // GCC 12 at -O2 reports a false -Wrestrict inside std::string's operator+ with a literal on the

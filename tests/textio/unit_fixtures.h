@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/run_process.h"
+#include "textio/statement.h"
 #include "textio/unit.h"
 
 // A temporary file, connected for writing or with input in it; file_bytes() reads it back.

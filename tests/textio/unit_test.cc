@@ -10,6 +10,8 @@
 
 #include "tests/support/run_process.h"
 #include "textio/io.h"
+#include "textio/io_state.h"
+#include "textio/statement.h"
 #include "textio/stream.h"
 
 namespace {
@@ -58,7 +60,7 @@ class UnitTable : public ::testing::Test {
     }
     std::string text;
     for (int i = 0; i < count; ++i) {
-      const int c = unit_getc(u);
+      const int c = stream_getc(u.stream);
       if (c == EOF) break;
       text += static_cast<char>(c);
     }
@@ -119,8 +121,8 @@ TEST_F(UnitTable, ReadThenWriteContinuesAtTheCharacterReached) {
   ASSERT_EQ(open(11, "mixed.txt"), 0);
   Unit& u = unit_at(11);
   EXPECT_EQ(read_chars(11, 4), "abcd");
-  unit_ungetc(u, 'd');  // the reader looked one character ahead
-  EXPECT_EQ(unit_tell(u), 3);
+  stream_ungetc(u.stream, 'd');  // the reader looked one character ahead
+  EXPECT_EQ(stream_tell(u.stream), 3);
   write_record(11, "X");
   ASSERT_EQ(close(11), 0);
   EXPECT_EQ(read_file("mixed.txt"), "abcX\r\n");
@@ -214,10 +216,10 @@ TEST_F(UnitTable, PushBackOfALineEndKeepsThePositionExact) {
   ASSERT_EQ(open(11, "text.txt"), 0);
   Unit& u = unit_at(11);
   EXPECT_EQ(read_chars(11, 3), "ab\n");
-  unit_ungetc(u, '\n');
-  EXPECT_EQ(unit_tell(u), 2);
+  stream_ungetc(u.stream, '\n');
+  EXPECT_EQ(stream_tell(u.stream), 2);
   EXPECT_EQ(read_chars(11, 4), "\ncd\n");
-  EXPECT_EQ(unit_getc(u), EOF);
+  EXPECT_EQ(stream_getc(u.stream), EOF);
 }
 
 TEST(CharacterAssignment, CopiesCutsAndPads) {

@@ -1,4 +1,4 @@
-// Ground-motion record input: the header and the data rows of the record file on unit 11.
+// Ground-motion input: the titles and the data rows of the ground-motion file on unit 11.
 //
 // The file is a header of 34 free-form values (a title for the time column and one per wave),
 // then rows of 34 numbers: a time in seconds and the 33 ground accelerations at that time, in
@@ -11,26 +11,26 @@
 //
 // nn counts the complete rows (a row cut short by the end of the file is not counted, though its
 // values stay); dt = time(2) - time(1), so one row gives dt = -time(1) and none gives 0.
-#ifndef SPECTRUM_RECORD_H_
-#define SPECTRUM_RECORD_H_
+#ifndef SPECTRUM_GROUND_MOTION_H_
+#define SPECTRUM_GROUND_MOTION_H_
 
 #include "spectrum/limits.h"
 #include "textio/io.h"
 
 namespace spectrum {
 
-struct RecordHeader {
+struct GroundMotionHeader {
   char head_in1[9];       // title of the time column
   char head_in[41][10];   // titles of the waves, elements 0..n-1
 };
 
-// Reads the record from unit 11, which is open at the start of the file, into time and ddy (both
-// zero on entry), closes unit 11 and shows "nn and DT=" with nn and dt on the console.
+// Reads the ground-motion file from unit 11, which is open at the start of the file, into time and
+// ddy (both zero on entry), closes unit 11 and shows "nn and DT=" with nn and dt on the console.
 // `name` is the file's name as typed (for the report when the file holds more rows than fit).
-void read_record(textio::integer n, RecordHeader& header, float (&time)[kMaxSamples],
+void read_ground_motion(textio::integer n, GroundMotionHeader& header, float (&time)[kMaxSamples],
                  float (&ddy)[kMaxWaves][kMaxSamples], textio::integer& nn, float& dt,
                  const char* name);
 
 }  // namespace spectrum
 
-#endif  // SPECTRUM_RECORD_H_
+#endif  // SPECTRUM_GROUND_MOTION_H_

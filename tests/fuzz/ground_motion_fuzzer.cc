@@ -1,7 +1,7 @@
-// Fuzz target: arbitrary bytes as the ground-motion record file, read as the main program reads
+// Fuzz target: arbitrary bytes as the ground-motion file, read as the main program reads
 // it (header, data rows up to the end of the file or the row limit, close, the nn and DT line).
 //
-// Findings besides crashes, overruns and leaks: a report other than the ones record input gives
+// Findings besides crashes, overruns and leaks: a report other than the ones ground-motion input gives
 // for bad input (a value that is not a number, a bad repeat count, a file that ends inside the
 // header, more rows than the arrays hold), unit 11 left connected, a sample count outside
 // 0..33000, dt other than time(2) - time(1), any value stored beyond the row after the last one
@@ -13,7 +13,7 @@
 #include <string>
 
 #include "spectrum/limits.h"
-#include "spectrum/record.h"
+#include "spectrum/ground_motion.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "textio/unit.h"
 
@@ -27,7 +27,7 @@ using spectrum::kMaxWaves;
 
 constexpr int kWaves = 33;
 
-// The main program's arrays: zero on entry to read_record, as in a run.
+// The main program's arrays: zero on entry to read_ground_motion, as in a run.
 float g_time[kMaxSamples];
 float g_ddy[kMaxWaves][kMaxSamples];
 
@@ -89,11 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* console_stream = fmemopen(console, sizeof console, "w");
   textio::connect_stream(6, console_stream, nullptr, true);
 
-  static spectrum::RecordHeader header;
+  static spectrum::GroundMotionHeader header;
   textio::integer nn = -7;
   float dt = -7;
   try {
-    spectrum::read_record(kWaves, header, g_time, g_ddy, nn, dt, "quake.csv");
+    spectrum::read_ground_motion(kWaves, header, g_time, g_ddy, nn, dt, "quake.csv");
     std::fflush(console_stream);
     check_result(nn, dt, std::string(console, std::strlen(console)), size);
   } catch (const FatalEnd& report) {

@@ -1,20 +1,19 @@
-// Ground-motion record input: the header and the data rows of the record file.
-#include "spectrum/record.h"
+// Ground-motion input: the titles and the data rows of the ground-motion file.
+#include "spectrum/ground_motion.h"
 
 #include <string>
-
-#include "textio/frame.h"
 
 namespace spectrum {
 namespace {
 
 using textio::integer;
 
-const textio::cilist kHeaderRead{0, 11, 0, nullptr, 0};
-const textio::cilist kRowRead{0, 11, 1, nullptr, 0};  // end of file ends the loop
-const textio::cilist kConsoleWrite{0, 6, 0, nullptr, 0};
-const textio::cllist kClose{0, 11, nullptr};
-const integer kOne = 1;
+constexpr textio::cilist kHeaderRead{.unit = 11};
+constexpr textio::cilist kRowRead{.unit = 11, .end = 1};  // end of file ends the loop
+constexpr textio::cilist kConsoleWrite{.unit = 6};
+constexpr textio::cllist kClose{.unit = 11};
+constexpr integer kOne = 1;
+constexpr textio::ftnlen kRealLength = sizeof(float);
 
 char* bytes(float& x) { return reinterpret_cast<char*>(&x); }
 
@@ -22,9 +21,9 @@ char* bytes(float& x) { return reinterpret_cast<char*>(&x); }
 // Returns false when the end of the file ended the row: such a row is not counted.
 bool read_row(integer n, float& time_i, float* ddy_i, long stride) {
   if (textio::s_rsle(&kRowRead) != 0) return false;
-  if (textio::do_lio(&textio::kTypeReal, &kOne, bytes(time_i), 4) != 0) return false;
+  if (textio::do_lio(&textio::kTypeReal, &kOne, bytes(time_i), kRealLength) != 0) return false;
   for (integer j = 0; j < n; ++j) {
-    if (textio::do_lio(&textio::kTypeReal, &kOne, bytes(ddy_i[j * stride]), 4) != 0) return false;
+    if (textio::do_lio(&textio::kTypeReal, &kOne, bytes(ddy_i[j * stride]), kRealLength) != 0) return false;
   }
   return textio::e_rsle() == 0;
 }
@@ -34,17 +33,17 @@ bool read_row(integer n, float& time_i, float* ddy_i, long stride) {
 [[noreturn]] void too_many_rows(const char* name) {
   const std::string message = "record input: " + std::string(name) + " has more than " +
                               std::to_string(kMaxSamples) + " data rows, the most this program holds";
-  textio::sig_die(message.c_str(), 1);
+  textio::abort_run(message.c_str());
 }
 
 }  // namespace
 
-void read_record(integer n, RecordHeader& header, float (&time)[kMaxSamples],
+void read_ground_motion(integer n, GroundMotionHeader& header, float (&time)[kMaxSamples],
                  float (&ddy)[kMaxWaves][kMaxSamples], integer& nn, float& dt, const char* name) {
   textio::s_rsle(&kHeaderRead);
-  textio::do_lio(&textio::kTypeCharacter, &kOne, header.head_in1, 9);
+  textio::do_lio(&textio::kTypeCharacter, &kOne, header.head_in1, sizeof header.head_in1);
   for (integer j = 0; j < n; ++j) {
-    textio::do_lio(&textio::kTypeCharacter, &kOne, header.head_in[j], 10);
+    textio::do_lio(&textio::kTypeCharacter, &kOne, header.head_in[j], sizeof header.head_in[j]);
   }
   textio::e_rsle();
 
@@ -66,9 +65,9 @@ void read_record(integer n, RecordHeader& header, float (&time)[kMaxSamples],
 
   static char nn_and_dt[] = "nn and DT=";
   textio::s_wsle(&kConsoleWrite);
-  textio::do_lio(&textio::kTypeCharacter, &kOne, nn_and_dt, 10);
-  textio::do_lio(&textio::kTypeInteger, &kOne, reinterpret_cast<char*>(&nn), 4);
-  textio::do_lio(&textio::kTypeReal, &kOne, bytes(dt), 4);
+  textio::do_lio(&textio::kTypeCharacter, &kOne, nn_and_dt, sizeof nn_and_dt - 1);
+  textio::do_lio(&textio::kTypeInteger, &kOne, reinterpret_cast<char*>(&nn), sizeof nn);
+  textio::do_lio(&textio::kTypeReal, &kOne, bytes(dt), kRealLength);
   textio::e_wsle();
 }
 
