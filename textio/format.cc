@@ -37,7 +37,7 @@ struct FormattedStatement {
   // otherwise write empty records for ever.
   long long transferred_at_reversion = -1;
   std::size_t position = 0;  // characters of the output record
-  long steps = 0;            // format operations walked by this statement
+  long long steps = 0;       // format operations walked by this statement
 };
 FormattedStatement g_formatted;
 
@@ -201,16 +201,20 @@ void push_counter(int n) {
 // the format is in error (100 "fmt"). So a loop that writes a little and idles at length, such as
 // (999992(000('x')9992(000('')))), fails within a few passes, while one that keeps writing runs
 // until its record is full. The program's formats need a few operations between items. Whatever
-// the mix, a statement walks at most kMaxStatementSteps operations.
+// the mix, a statement walks at most kMaxStatementSteps operations plus kStepsPerItem for every
+// item it has transferred, so that work in proportion to its items is never refused.
 constexpr long kMaxIdleSteps = 100'000;
 constexpr long kStepsPerCharacter = 4;
-constexpr long kMaxStatementSteps = 10'000'000;
+constexpr long long kMaxStatementSteps = 10'000'000;
+constexpr long long kStepsPerItem = 100;
 
 integer walk(const Item* item) {
   FormattedStatement& s = g_formatted;
   long budget = kMaxIdleSteps;
   for (;;) {
-    if (--budget < 0 || ++s.steps > kMaxStatementSteps) return fail(100, "fmt");
+    if (--budget < 0 || ++s.steps > kMaxStatementSteps + kStepsPerItem * s.transferred) {
+      return fail(100, "fmt");
+    }
     const FormatItem& op = s.format.items[s.next];
     switch (op.op) {
       case FormatOp::open:
@@ -322,6 +326,7 @@ integer start(const cilist* list, bool writing) {
   if (const integer status = compile_statement_format(list, u, writing); status != 0) {
     return status;
   }
+  if (const integer status = open_statement_stream(u, writing); status != 0) return status;
   return turn_unit(u, writing);
 }
 

@@ -57,10 +57,21 @@ static_assert(kLastMessage == 132);
 
 void put_error_text(const std::string& text) { write_error_text(text.data(), text.size()); }
 
-[[noreturn]] void sigfdie() { sig_die("Floating Exception", 1); }
-[[noreturn]] void sigidie() { sig_die("IOT Trap", 1); }
-[[noreturn]] void sigindie() { sig_die("Interrupt", 0); }
-[[noreturn]] void sigtdie() { sig_die("Killed", 0); }
+// The handlers do only async-signal-safe work. Every record has gone out as it ended, so nothing
+// is pending: cutting each file being written back to its last whole record is all the closing
+// they need, and the process then ends at once.
+[[noreturn]] void die_in_handler(const char* message, bool kill) {
+  write_error_text(message, std::strlen(message));
+  write_error_text("\n", 1);
+  platform::cut_watched_files();
+  if (kill) platform::abort_process();
+  platform::exit_now(1);
+}
+
+[[noreturn]] void sigfdie() { die_in_handler("Floating Exception", true); }
+[[noreturn]] void sigidie() { die_in_handler("IOT Trap", true); }
+[[noreturn]] void sigindie() { die_in_handler("Interrupt", false); }
+[[noreturn]] void sigtdie() { die_in_handler("Killed", false); }
 
 void on_termination(platform::Termination why) {
   switch (why) {
@@ -72,9 +83,35 @@ void on_termination(platform::Termination why) {
       sigindie();
     case platform::Termination::terminate:
       sigtdie();
-    default:
+    case platform::Termination::hangup:
+    case platform::Termination::quit:
+    case platform::Termination::broken_pipe:
+      // The signal's own status and message, with the files cut to whole records first.
+      platform::cut_watched_files();
       platform::end_by_default_action(why);
   }
+  platform::end_by_default_action(why);
+}
+
+// The rest of a report after its first line: the state lines, the final closing, abort.
+[[noreturn]] void finish_report() {
+  if (g_dying) {
+    // A failure while reporting a failure: stop at once. The abort handler still cuts the files.
+    put_error_text("(f__fatal already called, aborting.)");
+    platform::abort_through_handler();
+  }
+  g_dying = true;
+  if (io_initialised()) {
+    const char* name = nullptr;
+    const ReportContext& context = report_context();
+    if (context.unit >= 0 && context.unit < kMaxUnits) {
+      const Unit& u = unit_at(context.unit);
+      if (u.named) name = u.name.c_str();
+    }
+    put_error_text(fatal_state_lines(context, name));
+  }
+  clear_io_in_progress();
+  sig_die(" IO", 1);
 }
 
 }  // namespace
@@ -100,12 +137,14 @@ const char* error_message(int n) {
   return kMessages[n - kFirstMessage];
 }
 
+std::string fatal_os_line(int code, const char* s) {
+  return std::string(s) + ": " + std::strerror(code) + "\n";
+}
+
 std::string fatal_first_line(int n, const char* s) {
+  if (n >= 0 && n <= 99) return fatal_os_line(n, s);
   std::string line = s;
-  if (n >= 0 && n <= 99) {
-    line += ": ";
-    line += std::strerror(n);
-  } else if (n == -1) {
+  if (n == -1) {
     line += ": end of file";
   } else if (const char* message = error_message(n)) {
     line += ": ";
@@ -140,23 +179,13 @@ std::string fatal_state_lines(const ReportContext& context, const char* unit_nam
 void f__fatal(int n, const char* s) {
   if (g_hook) g_hook(n, s);
   put_error_text(fatal_first_line(n, s));
-  if (g_dying) {
-    // A failure while reporting a failure: stop at once. The abort handler still closes units.
-    put_error_text("(f__fatal already called, aborting.)");
-    platform::abort_through_handler();
-  }
-  g_dying = true;
-  if (io_initialised()) {
-    const char* name = nullptr;
-    const ReportContext& context = report_context();
-    if (context.unit >= 0 && context.unit < kMaxUnits) {
-      const Unit& u = unit_at(context.unit);
-      if (u.named) name = u.name.c_str();
-    }
-    put_error_text(fatal_state_lines(context, name));
-  }
-  clear_io_in_progress();
-  sig_die(" IO", 1);
+  finish_report();
+}
+
+void f__fatal_os(int code, const char* s) {
+  if (g_hook) g_hook(code, s);
+  put_error_text(fatal_os_line(code, s));
+  finish_report();
 }
 
 void sig_die(const char* message, int kill) {

@@ -23,6 +23,9 @@ const char* error_message(int n);
 // First line of a report: "s: <message>\n" for 100..132, "s: end of file\n" for -1, the platform's
 // message for 0..99 (as perror would write it), "s: illegal error number n\n" otherwise.
 std::string fatal_first_line(int n, const char* s);
+// First line of a report of a platform's error code, whatever its value: "s: <its message>\n".
+// Codes of 100 and more exist (Linux: EDQUOT is 122) and would otherwise read as the layer's.
+std::string fatal_os_line(int code, const char* s);
 // The state lines: "apparent state: ...\n", "last format: ...\n" when there is one, and
 // "lately reading sequential formatted external" (no line end: " IO\n" completes it).
 // `unit_name` is the current unit's stored name, or null when it has none.
@@ -34,8 +37,13 @@ void write_error_text(const char* text, std::size_t size);
 
 // Reports error n under word s, closes every unit, aborts. Never returns.
 [[noreturn]] void f__fatal(int n, const char* s);
+// The same for a platform's error code (any value), shown with the platform's own message.
+[[noreturn]] void f__fatal_os(int code, const char* s);
 // Writes `message` and a line end to standard error; then with `kill`: closes every unit and
-// aborts; without: exits with status 1 (process exit closes the units).
+// aborts; without: exits with status 1 (process exit closes the units). For the frame's own
+// ends, outside signal handlers: the handlers end the run by async-signal-safe means of their own
+// (the message, each file being written cut to its last whole record, then _exit(1) for an
+// interrupt or termination, abort for the abnormal signals).
 [[noreturn]] void sig_die(const char* message, int kill);
 
 // Holds the termination signals (interrupt, termination, hang-up ...) on the calling thread while

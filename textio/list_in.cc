@@ -62,7 +62,7 @@ integer report_read_error(Unit& u) {
   const int n = g_reader.read_errno;
   g_reader.read_errno = 0;
   stream_clear_error(u.stream);
-  return fail(n, "list in");
+  return fail_os(n, "list in");
 }
 
 // An end of file (or a read error that looked like one) where a value was
@@ -217,6 +217,7 @@ integer s_rsle(const cilist* list) {
   if (const integer s = connect_statement_unit(list, /*formatted=*/false); s != 0) return s;
   current_statement().lio = read_list_items;
   Unit& u = *current_statement().unit;
+  if (const integer s = open_statement_stream(u, /*writing=*/false); s != 0) return s;
 
   g_reader.pending = 0;
   g_reader.kind = ValueKind::none;

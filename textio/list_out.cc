@@ -159,6 +159,9 @@ integer s_wsle(const cilist* list) {
   context.formatted = true;
   context.reading = false;
   Unit& u = statement_unit();
+  if (const integer status = open_statement_stream(u, /*writing=*/true); status != 0) {
+    return status;
+  }
   if (!u.last_was_write) {
     if (const integer status = switch_to_writing(u); status != 0) {
       return fail(status, "list output start");

@@ -22,6 +22,12 @@ integer fail(integer n, const char* word) {
   return n;
 }
 
+integer fail_os(int code, const char* word) {
+  if (g_statement.err == 0) f__fatal_os(code, word);
+  clear_io_in_progress();
+  return code;
+}
+
 void begin_statement(const cilist* list) {
   if (!io_initialised()) f_init();
   if (io_in_progress()) f__fatal(131, "I/O recursion");
@@ -48,6 +54,11 @@ integer connect_statement_unit(const cilist* list, bool formatted) {
   if (!u.formatted) return formatted ? fail(102, "sfe") : fail(103, "lio");
   g_statement.unit = &u;
   return 0;
+}
+
+integer open_statement_stream(Unit& u, bool writing) {
+  const int error = open_deferred_stream(u, writing);
+  return error == 0 ? 0 : fail_os(error, "open");
 }
 
 void end_statement() { clear_io_in_progress(); }

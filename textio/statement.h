@@ -30,6 +30,8 @@ Statement& current_statement();
 // Failure n (-1 end of file, else an error number) under `word`. With the matching branch in the
 // statement's control list: clears the in-progress mark and returns n. Otherwise: the fatal report.
 integer fail(integer n, const char* word);
+// The same for a platform's error code, which the report shows with the platform's own message.
+integer fail_os(int code, const char* word);
 
 // Start of a READ or WRITE: initialises the layer if needed, refuses a statement while another
 // is in progress (fatal 131 "I/O recursion"), marks I/O in progress and records the flags of
@@ -41,6 +43,10 @@ void begin_statement(const cilist* list);
 // list-directed: 101 "stler", 102 "lio", 103 "lio".
 // On success sets current_statement().unit and returns 0; otherwise returns fail()'s status.
 integer connect_statement_unit(const cilist* list, bool formatted);
+
+// The statement's unit ready for its direction: a unit whose OPEN was deferred (a FIFO or a
+// device) is opened now; a failure is reported under "open".
+integer open_statement_stream(Unit& u, bool writing);
 
 // Ends the statement normally: clears the in-progress mark.
 void end_statement();

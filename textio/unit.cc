@@ -2,6 +2,7 @@
 #include "textio/unit.h"
 
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
 #include "textio/frame.h"
@@ -17,6 +18,8 @@ bool g_closed_all = false;  // f_exit has run
 constexpr integer kCannotRead = 126;
 constexpr integer kCannotWrite = 127;
 
+int slot_of(const Unit& u) { return static_cast<int>(&u - g_units); }
+
 void connect_console(int number, std::FILE* stream, bool last_was_write) {
   Unit& u = g_units[number];
   u = Unit{};
@@ -26,15 +29,24 @@ void connect_console(int number, std::FILE* stream, bool last_was_write) {
 }
 
 // A failure of OPEN or CLOSE: returned when the control list has an error branch, else fatal.
+// `n` is an error number of the layer's table; unit_fail_os takes a platform's error code.
 integer unit_fail(integer err, integer n, const char* word) {
   if (err) return n;
   f__fatal(n, word);
 }
 
-// Makes the file end exactly where writing stopped. Truncating in place keeps every byte written
-// on disk at all times, so a crash during the cut cannot lose the table.
+integer unit_fail_os(integer err, int code, const char* word) {
+  if (err) return code;
+  f__fatal_os(code, word);
+}
+
+// Makes the file end exactly where writing stopped, for the rare file still longer than that (a
+// cut where writing started that the file system refused). Truncating in place keeps every byte
+// written on disk at all times. Pipes, FIFOs and devices have nothing to cut.
 integer cut_at_position(Unit& u, integer err) {
-  if (!u.seekable || !u.named) return 0;
+  if (!u.seekable || !u.named || platform::kind_of(u.stream.file) != platform::FileKind::regular) {
+    return 0;
+  }
   if (platform::flush(u.stream.file) != 0) return unit_fail(err, 111, "endfile");
   const long long position = platform::tell(u.stream.file);
   const long long length = platform::file_size(u.stream.file);
@@ -52,9 +64,11 @@ bool reopen_at_same_position(Unit& u, platform::OpenMode mode) {
   int error = 0;
   std::FILE* fresh = platform::open_file(u.name.c_str(), mode, error);
   if (!fresh) return false;
+  platform::unwatch_file(slot_of(u));
   platform::close_file(u.stream.file);
   u.stream = StreamState{};
   u.stream.file = fresh;
+  u.writing_started = false;
   if (position > 0) platform::seek(fresh, position);
   return true;
 }
@@ -67,7 +81,80 @@ void reposition_for_direction_change(Unit& u) {
   if (position >= 0) platform::seek(u.stream.file, position);
 }
 
+// The first record after OPEN or after reading: the file is cut where writing starts, so that
+// nothing older survives behind what this run writes, whatever ends the run; from here on the
+// file is watched with the length of its last whole record.
+void start_writing(Unit& u) {
+  const long long position = platform::tell(u.stream.file);
+  if (position >= 0) platform::cut(u.stream.file, position);
+  platform::watch_file(slot_of(u), u.stream.file, position >= 0 ? position : 0);
+  u.writing_started = true;
+}
+
 // ---- OPEN, step by step ----
+
+// A specifier's text matches `word` when it is a non-empty beginning of it, in any case, trailing
+// blanks ignored: "OLD", "old " and "o" are old.
+bool names(const char* text, const char* word) {
+  std::size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == ' ') --length;
+  if (length == 0 || length > std::strlen(word)) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+enum class Status { unknown, old_file, new_file, replace, scratch };
+
+// The specifiers this layer supports, or the error that refuses them (0 when all are fine):
+// 104, 129, 103 from the layer's table, or the platform's code for an invalid argument.
+struct Specifiers {
+  Status status = Status::unknown;
+  integer error = 0;
+  bool platform_error = false;
+};
+
+Specifiers read_specifiers(const olist* a) {
+  Specifiers s;
+  const auto refuse = [&s](integer n, bool platform_error) {
+    if (s.error == 0) {
+      s.error = n;
+      s.platform_error = platform_error;
+    }
+  };
+  if (a->stat) {
+    if (names(a->stat, "unknown")) {
+      s.status = Status::unknown;
+    } else if (names(a->stat, "old")) {
+      s.status = Status::old_file;
+    } else if (names(a->stat, "new")) {
+      s.status = Status::new_file;
+    } else if (names(a->stat, "replace")) {
+      s.status = Status::replace;
+    } else if (names(a->stat, "scratch")) {
+      s.status = Status::scratch;
+    } else {
+      refuse(EINVAL, true);
+    }
+  }
+  if (a->access && !names(a->access, "sequential")) {
+    if (names(a->access, "direct")) {
+      refuse(104, false);
+    } else if (names(a->access, "append")) {
+      refuse(129, false);
+    } else {
+      refuse(EINVAL, true);
+    }
+  }
+  if (a->form && !names(a->form, "formatted")) {
+    refuse(names(a->form, "unformatted") ? 103 : EINVAL, !names(a->form, "unformatted"));
+  }
+  if (a->recl != 0) refuse(EINVAL, true);
+  if (a->blank && !names(a->blank, "null")) refuse(EINVAL, true);
+  return s;
+}
 
 // Step 2: a unit connected to another name is closed first (keep); the same name again is a
 // successful OPEN that changes nothing. Returns true when OPEN is done, with `status` its result.
@@ -96,25 +183,52 @@ bool take_name(const olist* a, std::string& name) {
   return !name.empty();
 }
 
-// Step 8: an existing file is read and written in place from its start, or read only if that is
-// all it allows; a missing one is created. The error of the last attempt, or 0.
-int obtain_stream(Unit& u) {
+bool try_open(Unit& u, platform::OpenMode mode, Access access, int& error) {
+  u.stream.file = platform::open_file(u.name.c_str(), mode, error);
+  if (!u.stream.file) return false;
+  u.access = access;
+  u.last_was_write = access == kWriteOnly;
+  return true;
+}
+
+// Step 8, without a status: an existing file is read and written in place from its start, or
+// read only, or written only if that is all it allows, and never emptied; a missing one is
+// created. The platform's error code of the last attempt, or 0.
+int obtain_stream(Unit& u, bool exists) {
   int error = 0;
-  if ((u.stream.file = platform::open_file(u.name.c_str(), platform::OpenMode::read_write,
-                                           error)) != nullptr) {
-    u.access = kReadWrite;
-  } else if ((u.stream.file = platform::open_file(u.name.c_str(), platform::OpenMode::read,
-                                                  error)) != nullptr) {
-    u.access = kReadOnly;
-  } else if ((u.stream.file = platform::open_file(u.name.c_str(),
-                                                  platform::OpenMode::create_write, error)) !=
-             nullptr) {
-    u.access = kWriteOnly;
-    u.last_was_write = true;
-  } else {
-    return error;
+  if (try_open(u, platform::OpenMode::read_write, kReadWrite, error)) return 0;
+  if (try_open(u, platform::OpenMode::read, kReadOnly, error)) return 0;
+  const platform::OpenMode last =
+      exists ? platform::OpenMode::write : platform::OpenMode::create_write;
+  if (try_open(u, last, kWriteOnly, error)) return 0;
+  return error;
+}
+
+// Step 8 by status. Returns 0, a platform's error code, or (with `table_error`) 128.
+int obtain_stream_by_status(Unit& u, Status status, platform::FileKind kind, bool& table_error) {
+  const bool exists = kind != platform::FileKind::missing;
+  int error = 0;
+  switch (status) {
+    case Status::unknown:
+      return obtain_stream(u, exists);
+    case Status::old_file:
+      return exists ? obtain_stream(u, true) : ENOENT;
+    case Status::new_file:
+      if (exists) {
+        table_error = true;
+        return 128;
+      }
+      return obtain_stream(u, false);
+    case Status::replace:
+      if (try_open(u, platform::OpenMode::create_write, kWriteOnly, error)) return 0;
+      return error;
+    case Status::scratch:
+      u.stream.file = platform::temporary_file(error);
+      u.access = kReadWrite;
+      u.scratch = u.stream.file != nullptr;
+      return error;
   }
-  return 0;
+  return EINVAL;
 }
 
 }  // namespace
@@ -126,6 +240,8 @@ Unit& unit_at(int number) {
 
 void f_init() {
   if (io_in_progress()) f__fatal(131, "I/O recursion");
+  // Before any file is opened: a closed standard stream must not be taken by the record file.
+  platform::open_standard_streams();
   set_io_initialised();
   connect_console(0, stderr, true);
   connect_console(5, stdin, false);
@@ -162,13 +278,37 @@ integer open_unit(const olist* a) {
     u.named = true;
     return unit_fail(a->err, 107, "open");
   }
-  u.at_end = false;
-  u.last_was_write = false;
-  u.stream = StreamState{};
+  u = Unit{};
   u.access = kReadWrite;
   u.name = name;
   u.named = true;
-  if (const int error = obtain_stream(u); error != 0) return unit_fail(a->err, error, "open");
+  if (const Specifiers s = read_specifiers(a); s.error != 0) {
+    return s.platform_error ? unit_fail_os(a->err, s.error, "open")
+                            : unit_fail(a->err, s.error, "open");
+  } else {
+    const platform::FileKind kind = platform::kind_of(u.name.c_str());
+    if (s.status != Status::scratch &&
+        (kind == platform::FileKind::fifo || kind == platform::FileKind::device)) {
+      // Opened by the first statement, in its direction: see open_deferred_stream.
+      u.open_deferred = true;
+      return 0;
+    }
+    bool table_error = false;
+    if (const int error = obtain_stream_by_status(u, s.status, kind, table_error); error != 0) {
+      return table_error ? unit_fail(a->err, error, "open") : unit_fail_os(a->err, error, "open");
+    }
+  }
+  u.seekable = !platform::is_terminal(u.stream.file);
+  return 0;
+}
+
+int open_deferred_stream(Unit& u, bool writing) {
+  if (!u.open_deferred || u.stream.file) return 0;
+  int error = 0;
+  if (!try_open(u, writing ? platform::OpenMode::write : platform::OpenMode::read,
+                writing ? kWriteOnly : kReadOnly, error)) {
+    return error;
+  }
   u.seekable = !platform::is_terminal(u.stream.file);
   return 0;
 }
@@ -183,27 +323,48 @@ integer f_clos(const cllist* a) {
     u.named = false;
     return 0;
   }
-  if (u.last_was_write) {
-    if (const integer status = cut_at_position(u, a->err); status != 0) return status;
+  const bool remove = a->stat && names(a->stat, "delete") && !u.scratch;
+  if (a->stat && !remove && !names(a->stat, "keep") && !names(a->stat, "delete")) {
+    return unit_fail_os(a->err, EINVAL, "close");
   }
-  if (u.named) {
-    platform::close_file(u.stream.file);
-    u.name.clear();
-    u.named = false;
-  } else {
+  if (!u.named) {
     // Console streams stay open for the process; only what is buffered goes out now, so that
     // nothing written to a redirected console is lost when the run then aborts.
     platform::flush(u.stream.file);
+    u.stream = StreamState{};
+    u.at_end = false;
+    return 0;
   }
+  if (u.writing_started && u.stream.file) {
+    if (const integer status = cut_at_position(u, a->err); status != 0) return status;
+  }
+  // No longer the handlers' to cut once its descriptor may be given to another file.
+  platform::unwatch_file(a->unit);
+  const int error = u.stream.file ? platform::close_file(u.stream.file) : 0;
+  const std::string name = u.name;
   u.stream = StreamState{};
+  u.open_deferred = false;
   u.at_end = false;
+  if (error != 0) {
+    // Write-back errors of network file systems and quotas surface here; the report names the
+    // file, which stays named until the report is written.
+    report_context().unit = a->unit;
+    return unit_fail_os(a->err, error, "close");
+  }
+  u.name.clear();
+  u.named = false;
+  if (remove) {
+    if (const int removed = platform::remove_file(name.c_str()); removed != 0) {
+      return unit_fail_os(a->err, removed, "close");
+    }
+  }
   return 0;
 }
 
 integer switch_to_reading(Unit& u) {
   if (u.access == kReadOnly || u.access == kReadWrite) {
     reposition_for_direction_change(u);
-  } else if (!u.named) {
+  } else if (!u.named || u.scratch) {
     return kCannotRead;
   } else if (reopen_at_same_position(u, platform::OpenMode::read_write)) {
     u.access = kReadWrite;
@@ -213,13 +374,14 @@ integer switch_to_reading(Unit& u) {
     return kCannotRead;
   }
   u.last_was_write = false;
+  u.writing_started = false;
   return 0;
 }
 
 integer switch_to_writing(Unit& u) {
   if (u.access == kWriteOnly || u.access == kReadWrite) {
     reposition_for_direction_change(u);
-  } else if (!u.named) {
+  } else if (!u.named || u.scratch) {
     return kCannotWrite;
   } else if (reopen_at_same_position(u, platform::OpenMode::read_write)) {
     u.access = kReadWrite;
@@ -231,14 +393,20 @@ integer switch_to_writing(Unit& u) {
 }
 
 int unit_write_record(Unit& u, const char* data, std::size_t size) {
-  // An interrupt or termination closes the units and cuts a written file where writing stopped;
-  // holding them off while a record goes out makes that point a record boundary, never half a row.
-  const TerminationSignalsHeld held;
-  const long long start = u.named ? platform::tell(u.stream.file) : -1;
+  const platform::RecordWrite section;
+  if (!u.named) {
+    stream_put_record(u.stream, data, size);
+    platform::flush(u.stream.file);
+    return 0;
+  }
+  if (!u.writing_started) start_writing(u);
+  const long long start = platform::tell(u.stream.file);
   int error = stream_put_record(u.stream, data, size);
-  if (!u.named) return 0;
   if (error == 0) error = stream_write_out(u.stream);
-  if (error == 0) return 0;
+  if (error == 0) {
+    platform::set_whole_length(slot_of(u), platform::tell(u.stream.file));
+    return 0;
+  }
   stream_drop_record(u.stream, start);
   return error > 0 && error < 100 ? error : kCannotWrite;
 }
@@ -257,7 +425,8 @@ void connect_stream(int number, std::FILE* stream, const char* name, bool last_w
 
 void reset_units_for_testing() {
   for (Unit& u : g_units) {
-    if (u.connected() && u.named) platform::close_file(u.stream.file);
+    platform::unwatch_file(slot_of(u));
+    if (u.connected() && u.named && u.stream.file) platform::close_file(u.stream.file);
     u = Unit{};
   }
   g_closed_all = false;

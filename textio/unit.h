@@ -1,11 +1,24 @@
 // Unit table: the 100 units, OPEN and CLOSE, direction switches, and the closing of every unit.
 //
-// A unit is connected exactly when it has a stream. Its name outlives the connection (a failed
-// OPEN still stores it, so that the fatal report can show it).
+// A unit is connected when it has a stream, or when its stream waits for the first statement (a
+// FIFO or a device, opened in that statement's direction). Its name outlives the connection (a
+// failed OPEN still stores it, so that the fatal report can show it).
 //
 //   f_open(unit 11, "quake.csv")   an existing file is read and written in place from its start,
-//                                  read-only if that is all it allows; a missing one is created
-//   f_clos(unit 11)                a file last written ends where writing stopped
+//                                  read-only or write-only if that is all it allows, and never
+//                                  emptied; a missing one is created
+//   first record written           the file is cut where writing starts, so nothing older is left
+//                                  after what this run writes, and it is watched: however the run
+//                                  ends, the file keeps its last whole record (platform.h)
+//   f_clos(unit 11)                the file is closed; a failing close is reported
+//
+// OPEN's specifiers (case does not matter, trailing blanks are ignored, a word may be shortened):
+//   status   unknown (the default, above) | old (must exist) | new (must not exist: 128) |
+//            replace (created or emptied) | scratch (a file with no name on disk, gone at CLOSE)
+//   access   sequential (the default) | direct: 104 | append: 129
+//   form     formatted (the default) | unformatted: 103
+//   recl 0, blank null (the defaults); any other recl, blank or word: the platform's "invalid
+//   argument". CLOSE's status: keep (the default) | delete (the file is removed after closing).
 #ifndef TEXTIO_UNIT_H_
 #define TEXTIO_UNIT_H_
 
@@ -31,8 +44,11 @@ struct Unit {
   int access = kConsole;    // how the stream could be opened
   bool at_end = false;      // end of file met; every READ fails at its start until CLOSE/OPEN
   bool last_was_write = false;
+  bool open_deferred = false;    // a FIFO or device: opened by the first statement
+  bool writing_started = false;  // a record went out since OPEN or the last read (and was watched)
+  bool scratch = false;          // status 'scratch': no name on disk
 
-  bool connected() const { return stream.file != nullptr; }
+  bool connected() const { return stream.file != nullptr || open_deferred; }
 };
 
 // The process-wide unit table, units 0 to 99.
@@ -41,6 +57,11 @@ Unit& unit_at(int number);
 // OPEN proper, without the start-up and recursion checks of f_open: the implicit open of fort.N
 // by a statement start uses it, inside a statement that already holds the in-progress mark.
 integer open_unit(const olist* a);
+
+// Opens the stream of a unit whose OPEN was deferred (a FIFO or a device), in the direction of the
+// statement that needs it. A FIFO opened the other way would block or read as empty. Returns 0,
+// or the platform's error code (not yet reported).
+int open_deferred_stream(Unit& u, bool writing);
 
 // Direction switches before a READ or a WRITE. Return 0, or 126 / 127 (not yet reported: the
 // caller reports with its own word). A failed switch keeps the unit's stream as it was: the
@@ -51,11 +72,11 @@ integer switch_to_writing(Unit& u);
 // Hands one record to the unit (stream.h has the bytes). Returns 0, or the error number for the
 // caller to report.
 //
-// A console unit's errors are not seen. A named unit's record goes out to the file at once, so
-// that a write that fails (a full disk, a file size limit) is known at the record that failed:
-// none of that record is kept, the file is cut where it began, and the result is the platform's
-// error code (127 "can't write file" when the code is not below 100). Every record before it is
-// then complete in the file.
+// Every record goes out as it ends, so that nothing is pending when a signal ends the run. A
+// console unit's errors are not seen. For a named unit a write that fails (a full disk, a file
+// size limit) is known at the record that failed: none of that record is kept, the file is cut
+// where it began, and the result is the platform's error code (127 "can't write file" when the
+// code is not below 100). Every record before it is then complete in the file.
 int unit_write_record(Unit& u, const char* data, std::size_t size);
 
 // Test support: connects `number` to an already open stream, as OPEN would (name optional,
