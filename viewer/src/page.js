@@ -89,17 +89,18 @@
     state.fileName = file.name;
     state.cursorRow = null;
     render();
+    // uPlot draws in a microtask queued while the charts were made; this await comes after it.
+    await Promise.resolve();
     const t3 = performance.now();
-    // The charts are painted on the next frame; the second callback runs once that is done.
-    await nextFrame();
+    // The next frame is the first that shows the charts.
     await nextFrame();
     if (token !== state.loadToken) return;
     const t4 = performance.now();
     state.timing = {
       readMs: t1 - t0,
       parseMs: t2 - t1,
-      buildMs: t3 - t2,
-      drawMs: t4 - t2,
+      drawMs: t3 - t2,
+      onScreenMs: t4 - t0,
       bytes: file.size,
     };
     $('timing').textContent =
@@ -209,7 +210,7 @@
     const top = $('panels').getBoundingClientRect().top + window.scrollY;
     const caption = panel.querySelector('figcaption').offsetHeight || 28;
     // Below each chart: the panel's padding and border and the gap to the next panel.
-    const each = Math.floor((window.innerHeight - top - 8) / 3) - caption - 24;
+    const each = Math.floor((window.innerHeight - top - 12) / 3) - caption - 28;
     return { width, height: Math.min(440, Math.max(200, each)) };
   }
 
