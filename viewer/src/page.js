@@ -277,7 +277,15 @@
         y: logY ? { distr: 3, log: 10, range: logRange } : { range: linearRange },
       },
       axes: [
-        { label: 'Period (s)', labelSize: 20, grid, ticks, values: logX ? logTicks : undefined },
+        {
+          label: 'Period (s)',
+          labelSize: 18,
+          size: 30,
+          grid,
+          ticks,
+          filter: logX ? periodTickFilter : undefined,
+          values: logX ? logTicks : undefined,
+        },
         {
           label: axisLabel(q),
           labelSize: 20,
@@ -288,10 +296,28 @@
         },
       ],
       hooks: {
+        setScale: [(u, key) => key === 'x' && shareZoom(u)],
         setCursor: [(u) => onCursor(u.cursor.idx)],
         setSeries: [(u, i, opts) => onFocus(opts && opts.focus ? i : null)],
       },
     };
+  }
+
+  // The three panels are one picture of the table: a zoom on period in one is a zoom in all.
+  let sharingZoom = false;
+  function shareZoom(from) {
+    if (sharingZoom) return;
+    sharingZoom = true;
+    try {
+      const { min, max } = from.scales.x;
+      for (const u of Object.values(state.charts)) {
+        if (u !== from && (u.scales.x.min !== min || u.scales.x.max !== max)) {
+          u.setScale('x', { min, max });
+        }
+      }
+    } finally {
+      sharingZoom = false;
+    }
   }
 
   function periodRange(u, min, max) {
@@ -310,6 +336,15 @@
   function logRange(u, min, max) {
     if (min == null || max == null || !(min > 0)) return [1, 10];
     return uPlot.rangeLog(min, max, 10, false);
+  }
+
+  // Which grid lines of a log period axis get a number: 0.05, 0.1, 0.2, 0.5, 1, ... when a
+  // decade is wide enough for them, the powers of ten alone when not. (uPlot's own choice judges
+  // the room from the vertical direction and leaves a horizontal axis with the powers only.)
+  function periodTickFilter(u, splits) {
+    const decade = Math.abs(u.valToPos(10, 'x') - u.valToPos(1, 'x'));
+    const keep = decade >= 200 ? /^[125]/ : /^1/;
+    return splits.map((v) => (v != null && keep.test(v.toExponential()) ? v : null));
   }
 
   // Log axes keep uPlot's choice of ticks but print them as plain decimals.

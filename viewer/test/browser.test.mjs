@@ -165,6 +165,32 @@ test('the axes switch between linear, log period and log-log', async (t) => {
   });
 });
 
+test('a zoom on period in one panel zooms all three; a double click zooms out', async (t) => {
+  await withPage(t, async (page) => {
+    await pickFile(page, fixture('example-spectra.csv'));
+    const ranges = () =>
+      page.evaluate(() =>
+        Object.values(window.spectraViewer.state.charts).map((u) => [u.scales.x.min, u.scales.x.max])
+      );
+    const box = await (await page.$('.panel[data-quantity="Vel"] .u-over')).boundingBox();
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + box.width * 0.2, y);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width * 0.4, y, { steps: 5 });
+    await page.mouse.up();
+    const zoomed = await ranges();
+    assert.ok(zoomed[0][0] > 2 && zoomed[0][1] < 7, `zoomed to ${zoomed[0]}`);
+    assert.deepEqual(zoomed[1], zoomed[0]);
+    assert.deepEqual(zoomed[2], zoomed[0]);
+    // Switching a wave off keeps the zoom.
+    await page.click('#waves-body tr[data-wave="2"] input');
+    assert.deepEqual(await ranges(), zoomed);
+    await page.mouse.click(box.x + box.width * 0.5, y, { clickCount: 2 });
+    await page.waitForFunction(() => window.spectraViewer.state.charts.Acc.scales.x.max === 15);
+    assert.deepEqual(await ranges(), [[0.05, 15], [0.05, 15], [0.05, 15]]);
+  });
+});
+
 test('waves switch off one by one or all at once, and the statistics follow', async (t) => {
   await withPage(t, async (page) => {
     await pickFile(page, fixture('example-spectra.csv'));
