@@ -3,7 +3,7 @@
 (function () {
   'use strict';
 
-  const { QUANTITIES, WAVES, COMPLETE_ROWS, parseTable, cellKey, formatCount } = SpectraTable;
+  const { QUANTITIES, WAVES, parseTable, cellKey, formatCount } = SpectraTable;
   const { acrossWaves, positiveOnly } = SpectraStats;
 
   const TITLES = {
@@ -88,6 +88,8 @@
     state.table = result.table;
     state.fileName = file.name;
     state.cursorRow = null;
+    // Waves switched off were chosen for the last table; a new one starts with all of them.
+    state.visible.fill(true);
     render();
     // uPlot draws in a microtask queued while the charts were made; this await comes after it.
     await Promise.resolve();
@@ -239,7 +241,7 @@
     const logY = state.axes === 'loglog';
     const showStats = state.stats !== 'none';
     const labels = STAT_LABELS[state.stats] || STAT_LABELS.arithmetic;
-    const series = [{ label: 'Period (s)', value: (u, v) => (v == null ? '' : v.toFixed(4)) }];
+    const series = [{ label: 'Period (s)' }];
     for (let w = 0; w < WAVES; w++) {
       series.push({
         label: `Wave ${w + 1}`,

@@ -233,6 +233,11 @@ test('waves switch off one by one or all at once, and the statistics follow', as
     assert.equal((await readout(page)).stats[0][0], '—');
     await page.click('#show-all');
     assert.equal(await text(page, '#shown-count'), '33 of 33 waves shown');
+
+    // Waves switched off for one table are on again for the next.
+    await page.click('#hide-all');
+    await pickFile(page, fixture('interrupted.csv'));
+    assert.equal(await text(page, '#shown-count'), '33 of 33 waves shown');
   });
 });
 
