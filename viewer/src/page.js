@@ -340,12 +340,12 @@
     return uPlot.rangeLog(min, max, 10, false);
   }
 
-  // Which grid lines of a log period axis get a number: 0.05, 0.1, 0.2, 0.5, 1, ... when a
-  // decade is wide enough for them, the powers of ten alone when not. (uPlot's own choice judges
-  // the room from the vertical direction and leaves a horizontal axis with the powers only.)
+  // Which grid lines of a log period axis get a number, by the room a decade takes: every one
+  // (zoomed in), or 0.05, 0.1, 0.2, 0.5, 1, ..., or the powers of ten alone. (uPlot's own choice
+  // judges the room from the vertical direction and leaves a horizontal axis with the powers.)
   function periodTickFilter(u, splits) {
     const decade = Math.abs(u.valToPos(10, 'x') - u.valToPos(1, 'x'));
-    const keep = decade >= 200 ? /^[125]/ : /^1/;
+    const keep = decade >= 800 ? /^/ : decade >= 200 ? /^[125]/ : /^1/;
     return splits.map((v) => (v != null && keep.test(v.toExponential()) ? v : null));
   }
 

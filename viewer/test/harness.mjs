@@ -11,12 +11,10 @@ export { fixtures, viewerDir };
 export const pageFile = join(viewerDir, 'spectra.html');
 export const chromiumPath = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 
-// Where screenshots and saved pictures go: the first command-line argument, else
-// $SPECTRA_ARTIFACT_DIR, else viewer/test-output/.
+// Where screenshots and saved pictures go: $SPECTRA_ARTIFACT_DIR (run_browser_tests.sh sets it
+// from its argument), else viewer/test-output/.
 export function artifactDir() {
-  const dir = resolve(
-    process.env.SPECTRA_ARTIFACT_DIR || join(viewerDir, 'test-output')
-  );
+  const dir = resolve(process.env.SPECTRA_ARTIFACT_DIR || join(viewerDir, 'test-output'));
   mkdirSync(dir, { recursive: true });
   return dir;
 }
