@@ -34,6 +34,8 @@ export async function launch() {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      // Containers often give /dev/shm only a few megabytes, too few for Chromium's renderers.
+      '--disable-dev-shm-usage',
     ],
   });
   const close = browser.close.bind(browser);
