@@ -169,7 +169,6 @@
     $('summary').hidden = false;
     $('sum-file').textContent = state.fileName;
     $('sum-rows').textContent = formatCount(t.rows);
-    $('sum-waves').textContent = String(WAVES);
     $('sum-periods').textContent =
       t.rows > 0 ? `${t.periods[0].toFixed(4)} – ${t.periods[t.rows - 1].toFixed(4)} s` : 'none';
     const gaps = $('sum-gaps');

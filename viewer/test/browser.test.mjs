@@ -91,7 +91,7 @@ test('the example table: 33 waves in three panels, and the cursor reads the tabl
 
     assert.equal(await text(page, '#sum-file'), 'example-spectra.csv');
     assert.equal(await text(page, '#sum-rows'), '2,991');
-    assert.equal(await text(page, '#sum-waves'), '33');
+    assert.equal(await text(page, '#shown-count'), '33 of 33 waves shown');
     assert.equal(await text(page, '#sum-periods'), '0.0500 – 15.0000 s');
     assert.equal(await text(page, '#sum-gaps'), 'none');
     assert.equal(await visible(page, '#message'), false, 'no notice for a full table');
