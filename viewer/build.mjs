@@ -63,7 +63,7 @@ function build() {
     '-->',
   ].join('\n');
 
-  const parts = {
+  const inlined = {
     '<!-- @notice -->': notice,
     '/* @uplot-css */': inline('uPlot.min.css', uplot.css, '</style'),
     '/* @page-css */': inline('page.css', src('page.css'), '</style'),
@@ -73,7 +73,7 @@ function build() {
     '// @page-js': inline('page.js', src('page.js'), '</script'),
   };
   let html = src('page.html');
-  for (const [mark, text] of Object.entries(parts)) {
+  for (const [mark, text] of Object.entries(inlined)) {
     const at = html.indexOf(mark);
     if (at < 0 || html.indexOf(mark, at + 1) >= 0) {
       throw new Error(`build.mjs: page.html must hold "${mark}" exactly once`);

@@ -402,23 +402,23 @@
   function setPanelNote(q, prepared) {
     const panel = document.querySelector(`.panel[data-quantity="${q}"]`);
     panel.dataset.hidden = String(prepared.hidden);
-    const parts = [];
+    const notes = [];
     if (prepared.hidden > 0) {
-      parts.push(
+      notes.push(
         `${formatCount(prepared.hidden)} point${prepared.hidden === 1 ? '' : 's'} at or below ` +
           `zero not drawn on the log axis`
       );
     }
     if (prepared.statHidden > 0) {
-      parts.push(`${formatCount(prepared.statHidden)} statistic points at or below zero not drawn`);
+      notes.push(`${formatCount(prepared.statHidden)} statistic points at or below zero not drawn`);
     }
     if (prepared.excluded > 0) {
-      parts.push(
+      notes.push(
         `log-normal statistics leave out ${formatCount(prepared.excluded)} value` +
           `${prepared.excluded === 1 ? '' : 's'} at or below zero`
       );
     }
-    panel.querySelector('.panel-note').textContent = parts.join('; ');
+    panel.querySelector('.panel-note').textContent = notes.join('; ');
   }
 
   // Switching waves keeps the charts and any zoom on period; only the data and the statistics
