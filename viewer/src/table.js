@@ -1,0 +1,207 @@
+// Reading a spectrum table as respx_7waves writes it.
+//
+// The table is comma-separated text. Line 1 is the header: " period(s)", then "Acc" 33 times,
+// "Vel" 33 times and "Dis" 33 times (100 fields). Every further line is one period: the period in
+// seconds, then the 99 values in the header's order. A complete table has 2,991 rows (0.050 s to
+// 15.000 s in steps of 0.005 s); a run that was stopped leaves the header and fewer whole rows.
+//
+// Everything here is a pure function of the text, so the same code runs in the page and under
+// `node --test`. In a browser the file is a plain script that sets `SpectraTable`; under node it
+// is a CommonJS module.
+(function (root) {
+  'use strict';
+
+  const QUANTITIES = ['Acc', 'Vel', 'Dis'];
+  const WAVES = 33;
+  const FIELDS = 1 + QUANTITIES.length * WAVES;
+  const COMPLETE_ROWS = 2991;
+
+  // Only plain decimal numbers count as values. Whatever else a field holds ("********" for a
+  // value too wide for its field, "nan", "inf", "-inf", a blank, another program's spelling of
+  // any of them) is a gap: the cell is left out of the drawing and the statistics, and counted.
+  const NUMBER = /^\s*[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?\s*$/;
+
+  function readNumber(text) {
+    if (!NUMBER.test(text)) return null;
+    const value = Number(text);
+    // "1e999" is spelled like a number but is no finite value either.
+    return Number.isFinite(value) ? value : null;
+  }
+
+  // How a gap is named when it is counted: the field's text without its padding.
+  function gapName(text) {
+    const name = text.trim();
+    return name === '' ? '(blank)' : name;
+  }
+
+  function describeField(text) {
+    return JSON.stringify(text.trim());
+  }
+
+  function formatCount(n) {
+    return n.toLocaleString('en-US');
+  }
+
+  // The label that field `index` (0-based) of the header carries.
+  function headerLabel(index) {
+    return index === 0 ? 'period(s)' : QUANTITIES[Math.floor((index - 1) / WAVES)];
+  }
+
+  function checkHeader(line) {
+    const fields = line.split(',');
+    if (fields.length !== FIELDS) {
+      return (
+        `Line 1 is not the header of a spectrum table: it has ${formatCount(fields.length)} ` +
+        `comma-separated field${fields.length === 1 ? '' : 's'}, the header has ${FIELDS} ` +
+        `("period(s)", then Acc, Vel and Dis ${WAVES} times each).`
+      );
+    }
+    for (let i = 0; i < FIELDS; i++) {
+      const want = headerLabel(i);
+      if (fields[i].trim() !== want) {
+        return (
+          `Line 1 is not the header of a spectrum table: field ${i + 1} is ` +
+          `${describeField(fields[i])} where the header has "${want}".`
+        );
+      }
+    }
+    return null;
+  }
+
+  // Splits the text into lines. CR LF and LF both end a line, and the last line need not end.
+  function splitLines(text) {
+    const lines = text.split('\n');
+    if (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
+    for (let i = 0; i < lines.length; i++) {
+      const line = lines[i];
+      if (line.endsWith('\r')) lines[i] = line.slice(0, -1);
+    }
+    return lines;
+  }
+
+  // Parses a whole table.
+  //
+  // Returns { ok: true, table } or { ok: false, error } where error is one sentence naming what
+  // is wrong and on which line. A file that is not this layout gives no partial table at all.
+  //
+  // table = {
+  //   rows: number of rows read,
+  //   completeRows: 2,991,
+  //   periods: [rows] in seconds, increasing,
+  //   values: { Acc: [33 waves][rows], Vel: ..., Dis: ... } with null for a gap,
+  //   gaps: {
+  //     total,
+  //     byText: { "********": n, "nan": n, ... } in order of first appearance,
+  //     byWave: { Acc: [33 counts], Vel: ..., Dis: ... },
+  //     text: Map(cellKey(row, quantity, wave) -> the field's text without padding),
+  //   },
+  // }
+  function parseTable(input) {
+    // A byte-order mark is what an editor adds on saving; it is not part of the header.
+    const text = input.charCodeAt(0) === 0xfeff ? input.slice(1) : input;
+    const lines = splitLines(text);
+    if (lines.length === 0) {
+      return fail('The file is empty: a spectrum table starts with its header line.');
+    }
+    const headerError = checkHeader(lines[0]);
+    if (headerError) return fail(headerError);
+
+    const rows = lines.length - 1;
+    const periods = new Array(rows);
+    const values = {};
+    const byWave = {};
+    for (const q of QUANTITIES) {
+      values[q] = [];
+      byWave[q] = new Array(WAVES).fill(0);
+      for (let w = 0; w < WAVES; w++) values[q].push(new Array(rows));
+    }
+    const byText = new Map();
+    const gapText = new Map();
+    let total = 0;
+
+    for (let r = 0; r < rows; r++) {
+      const lineNo = r + 2;
+      const line = lines[r + 1];
+      if (line.trim() === '') {
+        return fail(
+          `Line ${lineNo} is empty; every row of a spectrum table has ${FIELDS} fields ` +
+            `(the period, then ${FIELDS - 1} values).`
+        );
+      }
+      const fields = line.split(',');
+      if (fields.length !== FIELDS) {
+        return fail(
+          `Line ${lineNo} has ${formatCount(fields.length)} field${fields.length === 1 ? '' : 's'}; ` +
+            `every row of a spectrum table has ${FIELDS} (the period, then ${FIELDS - 1} values).`
+        );
+      }
+      const period = readNumber(fields[0]);
+      if (period === null) {
+        return fail(
+          `Line ${lineNo} does not start with a period: ${describeField(fields[0])} is not a number.`
+        );
+      }
+      // A natural period is above zero, and a logarithmic axis has no place for one that is not.
+      if (!(period > 0)) {
+        return fail(`Line ${lineNo} has the period ${fields[0].trim()} s; periods are above zero.`);
+      }
+      if (r > 0 && !(period > periods[r - 1])) {
+        return fail(
+          `Line ${lineNo} is out of order: its period ${fields[0].trim()} s does not come after ` +
+            `${lines[r].split(',', 1)[0].trim()} s on line ${lineNo - 1} (periods increase down ` +
+            `the table).`
+        );
+      }
+      periods[r] = period;
+
+      let f = 1;
+      for (let qi = 0; qi < QUANTITIES.length; qi++) {
+        const waves = values[QUANTITIES[qi]];
+        for (let w = 0; w < WAVES; w++, f++) {
+          const value = readNumber(fields[f]);
+          waves[w][r] = value;
+          if (value === null) {
+            const name = gapName(fields[f]);
+            byText.set(name, (byText.get(name) || 0) + 1);
+            byWave[QUANTITIES[qi]][w]++;
+            gapText.set(cellKey(r, qi, w), name);
+            total++;
+          }
+        }
+      }
+    }
+
+    return {
+      ok: true,
+      table: {
+        rows,
+        completeRows: COMPLETE_ROWS,
+        periods,
+        values,
+        gaps: { total, byText: Object.fromEntries(byText), byWave, text: gapText },
+      },
+    };
+  }
+
+  function fail(error) {
+    return { ok: false, error };
+  }
+
+  // Identifies one value cell; quantity is the index into QUANTITIES.
+  function cellKey(row, quantity, wave) {
+    return (row * QUANTITIES.length + quantity) * WAVES + wave;
+  }
+
+  const api = {
+    QUANTITIES,
+    WAVES,
+    FIELDS,
+    COMPLETE_ROWS,
+    parseTable,
+    readNumber,
+    cellKey,
+    formatCount,
+  };
+  if (typeof module === 'object' && module.exports) module.exports = api;
+  else root.SpectraTable = api;
+})(typeof globalThis !== 'undefined' ? globalThis : this);
