@@ -44,8 +44,10 @@ enum class VectorPath {
   portable,   // plain C++ over double arrays (whatever the compiler's baseline allows)
   avx2,       // 4 double lanes with fused multiply-add (AVX2 and FMA)
   avx512,     // 8 double lanes (AVX-512F)
+  neon,       // 2 double lanes with fused multiply-add (aarch64)
 };
-// Whether this CPU can run `path` (automatic and portable always can).
+// Whether this CPU can run `path` (automatic and portable always can; a path of another CPU
+// family never).
 bool vector_path_available(VectorPath path);
 // The path that sweep runs for `requested`: the widest available one for automatic or for a path
 // that this CPU lacks, otherwise `requested` itself.

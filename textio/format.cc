@@ -2,6 +2,7 @@
 #include "textio/format.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -360,6 +361,12 @@ void edit_f(double value, int w, int d, char* field) {
   int converted = fixed_decimal(value, d, text);
   if (converted >= 0) {
     text[converted] = '\0';
+  } else if (std::isnan(value) || std::isinf(value)) {
+    // Written by this layer, the same on every platform, where the C libraries differ ("nan",
+    // "-nan", "1.#QNAN0"); these are the texts of the GNU C library's conversion.
+    const char* special = std::isinf(value) ? "inf" : std::signbit(value) ? "-nan" : "nan";
+    converted = static_cast<int>(std::strlen(special));
+    std::memcpy(text, special, static_cast<std::size_t>(converted) + 1);
   } else {
     converted = std::snprintf(text, sizeof text, "%#.*f", d, value);
   }

@@ -125,10 +125,13 @@ RealText real_text(float value) {
     r.size = size;
     return r;
   }
-  if (std::isnan(magnitude)) magnitude = std::fabs(magnitude);  // no "-NAN"
-
   char g[32];
-  std::snprintf(g, sizeof g, "%.9G", magnitude);
+  if (std::isnan(magnitude) || std::isinf(magnitude)) {
+    // Written by this layer, the same on every platform (no "-NAN"; no "1.#INF").
+    std::strcpy(g, std::isnan(magnitude) ? "NAN" : "INF");
+  } else {
+    std::snprintf(g, sizeof g, "%.9G", magnitude);
+  }
   const bool is_number = g[0] >= '0' && g[0] <= '9';
   const char* exponent = std::strchr(g, 'E');
   const std::size_t mantissa = exponent ? static_cast<std::size_t>(exponent - g) : std::strlen(g);

@@ -75,6 +75,10 @@ bool is_terminal(std::FILE* file);
 // Writes bytes straight to standard error, unbuffered. Safe in a signal handler.
 void write_error(const char* bytes, std::size_t size);
 
+// Number of CPUs this process may run on: its affinity mask, lowered to a CPU quota where one is
+// set (a container's); at least 1.
+int usable_cpu_count();
+
 // ---- Ending the process ---------------------------------------------------------------------
 
 [[noreturn]] void exit_process(int status);  // runs the functions registered with atexit

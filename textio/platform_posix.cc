@@ -1,5 +1,6 @@
 // Platform seam for POSIX systems (Linux): files, console, signals and the process end.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
@@ -203,6 +204,27 @@ void write_error(const char* bytes, std::size_t size) {
     bytes += n;
     size -= static_cast<std::size_t>(n);
   }
+}
+
+int usable_cpu_count() {
+  int count = 0;
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) count = CPU_COUNT(&set);
+  if (count <= 0) {
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    count = online > 0 ? static_cast<int>(online) : 1;
+  }
+  // cgroup v2: "max 100000" (no quota) or "<quota> <period>" in microseconds.
+  if (std::FILE* f = std::fopen("/sys/fs/cgroup/cpu.max", "r")) {
+    long long quota = 0;
+    long long period = 0;
+    if (std::fscanf(f, "%lld %lld", &quota, &period) == 2 && quota > 0 && period > 0) {
+      const long long cpus = (quota + period - 1) / period;
+      if (cpus < count) count = static_cast<int>(cpus);
+    }
+    std::fclose(f);
+  }
+  return count > 0 ? count : 1;
 }
 
 // ---- Ending the process ----
