@@ -439,7 +439,7 @@ TEST_F(FormattedStatements, FormatWithoutDescriptorsTakesNoItem) {
 TEST_F(FormattedStatements, AWithoutWidthAndDoubles) {
   connect_for_writing();
   write_texts("(A,'|',A2)", {"xyz", "uvw"});
-  const cilist list{0, 11, 0, "(F10.3)", 0};
+  const cilist list{.unit = 11, .format = "(F10.3)"};
   ASSERT_EQ(s_wsfe(&list), 0);
   double value = -1234.5678;
   const integer one = 1;
@@ -450,7 +450,7 @@ TEST_F(FormattedStatements, AWithoutWidthAndDoubles) {
 
 TEST_F(FormattedStatements, CountAboveOneTransfersConsecutiveItems) {
   connect_for_writing();
-  const cilist list{0, 11, 0, "(3F5.1)", 0};
+  const cilist list{.unit = 11, .format = "(3F5.1)"};
   ASSERT_EQ(s_wsfe(&list), 0);
   float values[4] = {1.0f, 2.0f, 3.0f, 4.0f};
   const integer four = 4;
@@ -471,7 +471,7 @@ TEST_F(FormattedStatements, RecordLongerThanAnyCapacityStep) {
 
 TEST_F(FormattedStatements, ReportContextDuringAndAfterTheStatement) {
   connect_for_writing();
-  const cilist list{0, 11, 0, kRowFormat, 0};
+  const cilist list{.unit = 11, .format = kRowFormat};
   ASSERT_EQ(s_wsfe(&list), 0);
   const ReportContext& c = report_context();
   EXPECT_EQ(c.format, kRowFormat);
@@ -500,20 +500,20 @@ TEST_F(FormattedStatements, StartFailuresReturnTheirNumberWithAnErrorBranch) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.format);
-    const cilist list{1, c.unit, 0, c.format, 0};
+    const cilist list{.err = 1, .unit = c.unit, .format = c.format};
     EXPECT_EQ(s_wsfe(&list), c.status);
     EXPECT_FALSE(io_in_progress());
     EXPECT_EQ(s_rsfe(&list), c.status);
     EXPECT_FALSE(io_in_progress());
   }
   unit_at(11).formatted = false;
-  const cilist list{1, 11, 0, "(A)", 0};
+  const cilist list{.err = 1, .unit = 11, .format = "(A)"};
   EXPECT_EQ(s_wsfe(&list), 102);
 }
 
 TEST_F(FormattedStatements, FOfAnItemThatIsNotAReal) {
   connect_for_writing();
-  const cilist list{1, 11, 0, "(F8.2)", 0};
+  const cilist list{.err = 1, .unit = 11, .format = "(F8.2)"};
   ASSERT_EQ(s_wsfe(&list), 0);
   char text[2] = {'a', 'b'};
   const integer one = 1;
@@ -522,7 +522,7 @@ TEST_F(FormattedStatements, FOfAnItemThatIsNotAReal) {
 
 TEST_F(FormattedStatements, UnknownOperationInItemMatching) {
   connect_for_writing();
-  const cilist list{1, 11, 0, "(A20)", 0};
+  const cilist list{.err = 1, .unit = 11, .format = "(A20)"};
   ASSERT_EQ(s_wsfe(&list), 0);
   compiled_format_for_testing().items[2].op = static_cast<FormatOp>(42);
   char text[4] = {'a', 'b', 'c', 'd'};
@@ -724,7 +724,7 @@ TEST(FormattedDeathTest, TooComplicatedAbortsInProcess) {
   std::string format = repeated("'x',", 299);
   format.insert(0, 1, '(');
   format += ')';
-  const cilist list{0, 6, 0, format.c_str(), 0};
+  const cilist list{.unit = 6, .format = format.c_str()};
   EXPECT_EXIT(s_wsfe(&list), testing::KilledBySignal(SIGABRT), "format too complicated:");
 }
 
@@ -820,7 +820,7 @@ TEST_F(FormattedStatements, WideInputFieldStopsAtTheLineEnd) {
 class FailingFile : public UnitOnAFullFile {};
 
 TEST_F(FailingFile, WriteFailureReturnsThePlatformCode) {
-  const cilist list{1, 11, 0, "(A5)", 0};
+  const cilist list{.err = 1, .unit = 11, .format = "(A5)"};
   char text[5] = {'h', 'e', 'l', 'l', 'o'};
   const integer one = 1;
   ASSERT_EQ(s_wsfe(&list), 0);
@@ -840,7 +840,7 @@ TEST_F(FailingFile, WriteFailureReturnsThePlatformCode) {
 using FailingFileDeathTest = FailingFile;
 
 TEST_F(FailingFileDeathTest, WriteFailureWithoutBranchIsFatal) {
-  const cilist list{0, 11, 0, "(A5)", 0};
+  const cilist list{.unit = 11, .format = "(A5)"};
   char text[5] = {'h', 'e', 'l', 'l', 'o'};
   const integer one = 1;
   EXPECT_EXIT(
@@ -859,7 +859,7 @@ TEST_F(FailingFile, ConsoleWriteErrorsAreNotSeen) {
   std::FILE* f = std::fopen("/dev/full", "w");
   ASSERT_NE(f, nullptr);
   connect_stream(12, f);  // unnamed, like the console units
-  const cilist list{1, 12, 0, "(A5)", 0};
+  const cilist list{.err = 1, .unit = 12, .format = "(A5)"};
   char text[5] = {'h', 'e', 'l', 'l', 'o'};
   const integer one = 1;
   ASSERT_EQ(s_wsfe(&list), 0);
@@ -876,10 +876,9 @@ void write_rows_under_a_size_limit(const std::string& path, rlim_t limit) {
   const rlimit size_limit{limit, limit};
   setrlimit(RLIMIT_FSIZE, &size_limit);
   reset_io_for_testing();
-  const olist open{0, 11, path.c_str(), static_cast<integer>(path.size()), nullptr,
-                   nullptr, nullptr, 0, nullptr};
+  const olist open{.unit = 11, .file = path.c_str(), .filelen = static_cast<integer>(path.size())};
   f_open(&open);
-  const cilist list{0, 11, 0, kRowFormat, 0};
+  const cilist list{.unit = 11, .format = kRowFormat};
   const integer one = 1;
   for (int row = 0; row < 100; ++row) {
     s_wsfe(&list);

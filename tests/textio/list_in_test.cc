@@ -433,7 +433,7 @@ class ListIn : public ::testing::Test {
   }
 
   static integer start(integer end, int unit = 11) {
-    const cilist list{0, unit, end, nullptr, 0};
+    const cilist list{.unit = unit, .end = end};
     return s_rsle(&list);
   }
   static integer item(integer type, char* address, ftnlen length) {
