@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/textio/program_formats.h"
 #include "textio/frame.h"
 #include "textio/io.h"
 
@@ -13,10 +14,6 @@ namespace {
 using namespace textio;
 
 const char* arg(int i) { return i < f_argc() ? f_argv()[i] : ""; }
-
-// The program's format constants: the row format runs straight into the header format.
-constexpr char kFormats[] = "(F8.4,99(\x02,\x02,F8.2))(100(A10))";
-const char* const kRowFormat = kFormats;
 
 void write_list(const char* text) {
   static const cilist kConsoleWrite{.unit = 6};
