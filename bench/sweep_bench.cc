@@ -64,8 +64,8 @@ void BM_RespPerStep(benchmark::State& state) {
   const float omega = spectrum::grid_omega(spectrum::grid_period(200));
   float sa = 0.0F, sv = 0.0F, sd = 0.0F;
   for (auto _ : state) {
-    resp(kH, omega, kDt, kSamples, record.ddy[0], work.acc, work.vel, work.dis, kMaxSamples, sa,
-         sv, sd);
+    resp(kH, omega, kDt, kSamples, record.ddy[0], work.acc, work.vel, work.dis, kMaxSamples, sa, sv,
+         sd);
     benchmark::DoNotOptimize(sa);
     benchmark::ClobberMemory();
   }

@@ -78,8 +78,7 @@ struct ProgramRun {
 
 // Runs the program in `dir` with `answers` as standard input, under the other `options` given, and
 // reads back the table `table_name` if the run left one.
-ProgramRun run_program(const TempDir& dir, const std::string& answers,
-                       ProcessOptions options = {},
+ProgramRun run_program(const TempDir& dir, const std::string& answers, ProcessOptions options = {},
                        const std::string& table_name = "spectra.csv") {
   options.input = answers;
   options.cwd = dir.path();
@@ -310,9 +309,9 @@ TEST(EndToEnd, SameNameForRecordAndTableReplacesTheRecord) {
 TEST(EndToEnd, AnswersAreTakenAsTheDialogueReadsThem) {
   TempDir dir;
   write_file(dir.file("  padded.csv"), record(10, 0.01, shaking));
-  const ProgramRun run = run_program(
-      dir, "  padded.csv   \n\n   \n 5E-2 0.9 junk\n12345678901234567890.csv\n",
-      {}, "12345678901234567890");
+  const ProgramRun run =
+      run_program(dir, "  padded.csv   \n\n   \n 5E-2 0.9 junk\n12345678901234567890.csv\n", {},
+                  "12345678901234567890");
   EXPECT_EQ(run.result.exit_code, 0);
   EXPECT_EQ(run.result.err, "");
   expect_well_formed(run.table);
@@ -460,7 +459,8 @@ TEST(EndToEndDeathTest, ReadOnlyTableIsRefusedBeforeTheSweep) {
   write_file(dir.file("q.csv"), record(10, 0.01, shaking));
   write_file(dir.file("old.csv"), "keep me\r\n");
   ::chmod(dir.file("old.csv").c_str(), 0444);
-  const ProcessResult r = run_program(dir, "q.csv\n0.05\nold.csv\n", {.as_unprivileged = true}).result;
+  const ProcessResult r =
+      run_program(dir, "q.csv\n0.05\nold.csv\n", {.as_unprivileged = true}).result;
   EXPECT_EQ(r.signal, SIGABRT);
   EXPECT_EQ(r.err,
             "write start: can't write file\r\napparent state: unit 11 named old.csv\r\n"

@@ -6,7 +6,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -15,31 +14,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/allocation_count.h"
 #include "tests/support/spectra.h"
-
-// Counts heap allocations while `counting` is set, to show that the sweep allocates nothing.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free, which GCC cannot see through.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (counting.load()) ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -247,11 +228,10 @@ TEST(Sweep, NoAllocationAndSignalMaskRestored) {
   auto s = std::make_unique<Spectra>();
   sigset_t before;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
-  allocations = 0;
-  counting = true;
+  ASSERT_TRUE(testsupport::allocations_are_counted());
+  const long allocations_before = testsupport::allocations();
   run_sweep(*record, 2, 100, 0.01F, 0.05F, *s, {.threads = 1});
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(testsupport::allocations() - allocations_before, 0);
   run_sweep(*record, 2, 100, 0.01F, 0.05F, *s, {.threads = 3});
   sigset_t after;
   pthread_sigmask(SIG_SETMASK, nullptr, &after);

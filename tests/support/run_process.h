@@ -21,11 +21,11 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-  std::string input{};          // becomes standard input, then end of file
-  std::string cwd{};            // working directory of the child; empty: unchanged
-  bool as_unprivileged = false; // run as user nobody when started as root (from a copy of the
-                                // program in `cwd`, which must then be set)
-  // Limits set in the child before it starts the program (setrlimit); 0: unchanged.
+  std::string input{};           // becomes standard input, then end of file
+  std::string cwd{};             // working directory of the child; empty: unchanged
+  bool as_unprivileged = false;  // run as user nobody when started as root (from a copy of the
+                                 // program in `cwd`, which must then be set)
+  // Limits set in the child before it starts the program (setrlimit); 0: none set.
   std::size_t address_space_limit = 0;  // bytes (RLIMIT_AS)
   std::size_t file_size_limit = 0;      // bytes (RLIMIT_FSIZE); SIGXFSZ is then ignored, as a
                                         // shell script under `ulimit -f` would, so that a write

@@ -58,8 +58,8 @@ inline void run_sweep(const Record& r, int n, int nn, float dt, float h, Spectra
 // spectrum::sweep_reference on waves 1..n, samples 1..nn of `r`.
 inline void run_sweep_reference(const Record& r, int n, int nn, float dt, float h, Spectra& s,
                                 ReferenceWork& w) {
-  spectrum::sweep_reference(n, nn, dt, h, r.ddy, s.period, s.sa1, s.sv1, s.sd1, s.nd1, s.nd,
-                            w.ddy1, w.acc, w.vel, w.dis);
+  spectrum::sweep_reference(n, nn, dt, h, r.ddy, s.period, s.sa1, s.sv1, s.sd1, s.nd1, s.nd, w.ddy1,
+                            w.acc, w.vel, w.dis);
 }
 
 }  // namespace testsupport

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/run_process.h"
+#include "tests/textio/program_formats.h"
 #include "tests/textio/unit_fixtures.h"
 #include "textio/format_parse.h"
 #include "textio/frame.h"
@@ -29,13 +30,6 @@ namespace {
 
 using namespace textio;
 using testsupport::ProcessResult;
-
-// The program keeps its row format directly followed by its header format, with no NUL between:
-// the parser must stop at the row format's closing parenthesis.
-constexpr char kFormats[] = "(F8.4,99(\x02,\x02,F8.2))(100(A10))";
-const char* const kRowFormat = kFormats;
-const char* const kHeaderFormat = kFormats + 19;
-static_assert(sizeof kFormats == 19 + 10 + 1);
 
 // ---- Parser ---------------------------------------------------------------------------------
 
@@ -817,9 +811,9 @@ TEST_F(FormattedStatements, WideInputFieldStopsAtTheLineEnd) {
 }
 
 // A named file that takes nothing: every record fails as it goes out.
-class FailingFile : public UnitOnAFullFile {};
+class FormattedToAFullFile : public UnitOnAFullFile {};
 
-TEST_F(FailingFile, WriteFailureReturnsThePlatformCode) {
+TEST_F(FormattedToAFullFile, WriteFailureReturnsThePlatformCode) {
   const cilist list{.err = 1, .unit = 11, .format = "(A5)"};
   char text[5] = {'h', 'e', 'l', 'l', 'o'};
   const integer one = 1;
@@ -837,9 +831,9 @@ TEST_F(FailingFile, WriteFailureReturnsThePlatformCode) {
   EXPECT_EQ(do_fio(&one, text, 5), ENOSPC);
 }
 
-using FailingFileDeathTest = FailingFile;
+using FormattedToAFullFileDeathTest = FormattedToAFullFile;
 
-TEST_F(FailingFileDeathTest, WriteFailureWithoutBranchIsFatal) {
+TEST_F(FormattedToAFullFileDeathTest, WriteFailureWithoutBranchIsFatal) {
   const cilist list{.unit = 11, .format = "(A5)"};
   char text[5] = {'h', 'e', 'l', 'l', 'o'};
   const integer one = 1;
@@ -855,7 +849,7 @@ TEST_F(FailingFileDeathTest, WriteFailureWithoutBranchIsFatal) {
           "lately writing sequential formatted external IO\r\n");
 }
 
-TEST_F(FailingFile, ConsoleWriteErrorsAreNotSeen) {
+TEST_F(FormattedToAFullFile, ConsoleWriteErrorsAreNotSeen) {
   std::FILE* f = std::fopen("/dev/full", "w");
   ASSERT_NE(f, nullptr);
   connect_stream(12, f);  // unnamed, like the console units
