@@ -12,15 +12,7 @@ std::atomic<long> allocation_calls{0};
 }  // namespace
 
 namespace testsupport {
-
 long allocations() { return allocation_calls.load(); }
-
-bool allocations_are_counted() {
-  const long before = allocations();
-  ::operator delete(::operator new(1));  // a call, not a new-expression: never left out
-  return allocations() - before == 1;
-}
-
 }  // namespace testsupport
 
 void* operator new(std::size_t size) {
