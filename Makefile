@@ -1,12 +1,15 @@
 # Two commands do all set-up from a fresh clone:
 #   make run    builds the program and starts it in examples/ (type the answers at the prompts)
-#   make test   builds everything and runs every test
-# BUILD names the build folder; CMAKE_FLAGS passes options to CMake.
+#   make test   builds everything with warnings as errors and runs every test
+# BUILD names the build folder; CMAKE_FLAGS passes options to CMake (after ours, so they win).
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: configure build program run test clean
+# What the tests and benchmarks need, as Debian names it (the CI script installs the same).
+TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev
+
+.PHONY: configure build program run test googletest clean
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -14,15 +17,44 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only the program, so that a first `make run` starts quickly.
-program: configure
+# Only the program, so that a first `make run` starts quickly. It needs neither GoogleTest nor
+# Google Benchmark, and a new compiler's new warning never stops it.
+program:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRESPX_WERROR=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target respx_7waves
 
 run: program
 	cd examples && ../$(BUILD)/bin/respx_7waves
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# A build folder without tests (GoogleTest missing, or left out by CMAKE_FLAGS) is a failure,
+# never a pass: the configured tests are counted before the build, ctest refuses to run none.
+test: googletest
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRESPX_WERROR=ON \
+	  $(CMAKE_FLAGS)
+	@ctest --test-dir $(BUILD) -N | grep -q '^Total Tests: [1-9]' || { \
+	  echo "make test: no tests are configured in $(BUILD); see the CMake messages above."; \
+	  exit 1; }
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+
+# GoogleTest's headers, as the compiler finds them. Where they are missing: installed when we are
+# root with apt-get, otherwise the command to run is shown and make stops.
+googletest:
+	@if printf '#include <gtest/gtest.h>\n#include <gmock/gmock.h>\n' | \
+	    $(CXX) -E -x c++ - >/dev/null 2>&1; then \
+	  :; \
+	elif [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+	  echo "GoogleTest is missing: installing $(TEST_PACKAGES)"; \
+	  apt-get update -qq && apt-get install -y $(TEST_PACKAGES); \
+	elif command -v apt-get >/dev/null 2>&1; then \
+	  echo "GoogleTest is missing. Install it, then run make test again:"; \
+	  echo "  sudo apt-get install -y $(TEST_PACKAGES)"; \
+	  exit 1; \
+	else \
+	  echo "GoogleTest is missing. Install GoogleTest and Google Mock (headers, libraries and"; \
+	  echo "CMake files) with this system's package manager, then run make test again."; \
+	  exit 1; \
+	fi
 
 clean:
 	rm -rf $(BUILD)

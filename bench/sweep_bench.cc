@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,28 +16,20 @@
 #include "spectrum/respx_7waves.h"
 #include "spectrum/reference_sweep.h"
 #include "spectrum/sweep.h"
+#include "tests/support/spectra.h"
 
 namespace {
 
 using spectrum::kMaxSamples;
-using spectrum::kMaxWaves;
+using testsupport::Spectra;
 
 constexpr int kWaves = 33;
 constexpr int kSamples = 12000;
 constexpr float kDt = 0.005F;  // s
 constexpr float kH = 0.05F;    // fraction of critical damping
 
-struct Spectra {
-  float period[kMaxSamples];
-  float sa1[kMaxWaves][kMaxSamples];
-  float sv1[kMaxWaves][kMaxSamples];
-  float sd1[kMaxWaves][kMaxSamples];
-  int nd1 = 0;
-  int nd = 0;
-};
-
-float ddy[kMaxWaves][kMaxSamples];
-float ddy1[kMaxSamples], acc[kMaxSamples], vel[kMaxSamples], dis[kMaxSamples];
+testsupport::Record record;
+testsupport::ReferenceWork work;  // also the histories of BM_RespPerStep
 Spectra reference_result, fast_result[2];
 bool reference_done = false;
 
@@ -61,21 +52,21 @@ void generate_record() {
       y1 = y;
       const double t = i * static_cast<double>(kDt);
       const double envelope = t / 4.0 * std::exp(1.0 - t / 4.0);
-      ddy[w][i] = static_cast<float>(40.0 * envelope * y);
+      record.ddy[w][i] = static_cast<float>(40.0 * envelope * y);
     }
   }
 }
 
 void run_reference(Spectra& out) {
-  spectrum::sweep_reference(kWaves, kSamples, kDt, kH, ddy, out.period, out.sa1, out.sv1,
-                            out.sd1, out.nd1, out.nd, ddy1, acc, vel, dis);
+  testsupport::run_sweep_reference(record, kWaves, kSamples, kDt, kH, out, work);
 }
 
 void BM_RespPerStep(benchmark::State& state) {
   const float omega = spectrum::grid_omega(spectrum::grid_period(200));
   float sa = 0.0F, sv = 0.0F, sd = 0.0F;
   for (auto _ : state) {
-    resp(kH, omega, kDt, kSamples, ddy[0], acc, vel, dis, kMaxSamples, sa, sv, sd);
+    resp(kH, omega, kDt, kSamples, record.ddy[0], work.acc, work.vel, work.dis, kMaxSamples, sa, sv,
+         sd);
     benchmark::DoNotOptimize(sa);
     benchmark::ClobberMemory();
   }
@@ -97,8 +88,7 @@ void BM_SweepFast(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   Spectra& out = fast_result[threads == 1 ? 1 : 0];
   for (auto _ : state) {
-    spectrum::sweep(kWaves, kSamples, kDt, kH, ddy, out.period, out.sa1, out.sv1, out.sd1,
-                    out.nd1, out.nd, {.threads = threads});
+    testsupport::run_sweep(record, kWaves, kSamples, kDt, kH, out, {.threads = threads});
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kSweepSteps);
@@ -116,12 +106,11 @@ void BM_SweepPath(benchmark::State& state) {
   }
   static Spectra out;
   for (auto _ : state) {
-    spectrum::sweep(kWaves, kSamples, kDt, kH, ddy, out.period, out.sa1, out.sv1, out.sd1,
-                    out.nd1, out.nd, {.threads = 1, .path = path});
+    testsupport::run_sweep(record, kWaves, kSamples, kDt, kH, out, {.threads = 1, .path = path});
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kSweepSteps);
-  if (reference_done && std::memcmp(out.sa1, reference_result.sa1, sizeof out.sa1) != 0) {
+  if (reference_done && !(out == reference_result)) {
     state.SkipWithError("spectra differ from the reference");
   }
 }
@@ -144,13 +133,6 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds;
 };
 
-bool same_bits(const Spectra& a, const Spectra& b) {
-  return std::memcmp(a.sa1, b.sa1, sizeof a.sa1) == 0 &&
-         std::memcmp(a.sv1, b.sv1, sizeof a.sv1) == 0 &&
-         std::memcmp(a.sd1, b.sd1, sizeof a.sd1) == 0 &&
-         std::memcmp(a.period, b.period, sizeof a.period) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +153,7 @@ int main(int argc, char** argv) {
   for (int k = 0; k < 2; ++k) {
     const double fast = time_of(names[k]);
     if (reference <= 0.0 || fast <= 0.0) continue;
-    const bool equal = same_bits(fast_result[k], reference_result);
+    const bool equal = fast_result[k] == reference_result;
     std::printf("fast sweep, %d thread(s): %.3f s; reference %.3f s; %.1f times faster; %s\n",
                 k == 0 ? 2 : 1, fast, reference, reference / fast,
                 equal ? "bit-identical spectra" : "SPECTRA DIFFER");

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/sweep.h"
 #include "tests/support/run_process.h"
+#include "tests/support/spectra.h"
 
 namespace {
 
@@ -58,15 +58,6 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The main program's arrays, at their fixed size.
-struct Arrays {
-  float ddy[spectrum::kMaxWaves][spectrum::kMaxSamples];
-  float period[spectrum::kMaxSamples];
-  float sa1[spectrum::kMaxWaves][spectrum::kMaxSamples];
-  float sv1[spectrum::kMaxWaves][spectrum::kMaxSamples];
-  float sd1[spectrum::kMaxWaves][spectrum::kMaxSamples];
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,15 +87,15 @@ int main(int argc, char** argv) {
     }
   }
 
-  static Arrays a;
+  static testsupport::Record record;
+  static testsupport::Spectra spectra;
   for (int j = 0; j < kWaves; ++j) {
-    for (int i = 0; i < kSamples; ++i) a.ddy[j][i] = sample(i, j);
+    for (int i = 0; i < kSamples; ++i) record.ddy[j][i] = sample(i, j);
   }
   std::vector<double> sweep_only;
   for (int r = 0; r < runs; ++r) {
-    int nd1 = 0, nd = 0;
     const auto start = std::chrono::steady_clock::now();
-    spectrum::sweep(kWaves, kSamples, kDt, kDamping, a.ddy, a.period, a.sa1, a.sv1, a.sd1, nd1, nd);
+    testsupport::run_sweep(record, kWaves, kSamples, kDt, kDamping, spectra);
     sweep_only.push_back(seconds_since(start));
   }
 

@@ -14,6 +14,10 @@
 
 #include "tests/support/run_process.h"
 
+// GCC 12 at -O2 reports a false -Wrestrict inside std::string's operator+ with a literal on the
+// left, which these tests use to build record files.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 namespace {
 
 using testsupport::file_exists;
@@ -72,9 +76,10 @@ struct ProgramRun {
   std::string table;  // the output file, if any
 };
 
-ProgramRun run_program(const TempDir& dir, const std::string& answers,
-                const std::string& table_name = "spectra.csv") {
-  ProcessOptions options;
+// Runs the program in `dir` with `answers` as standard input, under the other `options` given, and
+// reads back the table `table_name` if the run left one.
+ProgramRun run_program(const TempDir& dir, const std::string& answers, ProcessOptions options = {},
+                       const std::string& table_name = "spectra.csv") {
   options.input = answers;
   options.cwd = dir.path();
   ProgramRun run;
@@ -154,10 +159,7 @@ TEST(EndToEnd, GoldenCases) {
         fs::copy_file(input.path(), dir.file(name));
       }
     }
-    ProcessOptions options;
-    options.input = read_file((case_dir / "stdin").string());
-    options.cwd = dir.path();
-    const ProcessResult r = testsupport::run_process({RESPX_PROGRAM}, options);
+    const ProcessResult r = run_program(dir, read_file((case_dir / "stdin").string())).result;
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     const std::string expected_out = read_file((case_dir / "expected" / "stdout").string());
@@ -199,8 +201,8 @@ TEST(EndToEnd, CrLfAndLfRecordsGiveTheSameTable) {
     if (c != '\r') lf += c;
   }
   write_file(dir.file("lf.csv"), lf);
-  const ProgramRun a = run_program(dir, "crlf.csv\n0.05\na.csv\n", "a.csv");
-  const ProgramRun b = run_program(dir, "lf.csv\r\n0.05\r\nb.csv\r\n", "b.csv");
+  const ProgramRun a = run_program(dir, "crlf.csv\n0.05\na.csv\n", {}, "a.csv");
+  const ProgramRun b = run_program(dir, "lf.csv\r\n0.05\r\nb.csv\r\n", {}, "b.csv");
   EXPECT_EQ(a.result.exit_code, 0);
   EXPECT_EQ(b.result.exit_code, 0);
   EXPECT_EQ(a.table, b.table);
@@ -297,7 +299,7 @@ TEST(EndToEnd, OldLongerTableIsReplacedExactly) {
 TEST(EndToEnd, SameNameForRecordAndTableReplacesTheRecord) {
   TempDir dir;
   write_file(dir.file("q.csv"), record(10, 0.01, shaking));
-  const ProgramRun run = run_program(dir, "q.csv\n0.05\nq.csv\n", "q.csv");
+  const ProgramRun run = run_program(dir, "q.csv\n0.05\nq.csv\n", {}, "q.csv");
   ASSERT_EQ(run.result.exit_code, 0);
   expect_well_formed(run.table);
 }
@@ -307,9 +309,9 @@ TEST(EndToEnd, SameNameForRecordAndTableReplacesTheRecord) {
 TEST(EndToEnd, AnswersAreTakenAsTheDialogueReadsThem) {
   TempDir dir;
   write_file(dir.file("  padded.csv"), record(10, 0.01, shaking));
-  const ProgramRun run = run_program(
-      dir, "  padded.csv   \n\n   \n 5E-2 0.9 junk\n12345678901234567890.csv\n",
-      "12345678901234567890");
+  const ProgramRun run =
+      run_program(dir, "  padded.csv   \n\n   \n 5E-2 0.9 junk\n12345678901234567890.csv\n", {},
+                  "12345678901234567890");
   EXPECT_EQ(run.result.exit_code, 0);
   EXPECT_EQ(run.result.err, "");
   expect_well_formed(run.table);
@@ -323,8 +325,8 @@ TEST(EndToEnd, AnswersAreTakenAsTheDialogueReadsThem) {
 TEST(EndToEnd, DampingWithoutAValueIsZero) {
   TempDir dir;
   write_file(dir.file("q.csv"), record(10, 0.01, shaking));
-  const ProgramRun comma = run_program(dir, "q.csv\n,\na.csv\n", "a.csv");
-  const ProgramRun zero = run_program(dir, "q.csv\n0\nb.csv\n", "b.csv");
+  const ProgramRun comma = run_program(dir, "q.csv\n,\na.csv\n", {}, "a.csv");
+  const ProgramRun zero = run_program(dir, "q.csv\n0\nb.csv\n", {}, "b.csv");
   ASSERT_EQ(comma.result.exit_code, 0);
   EXPECT_EQ(comma.table, zero.table);
 }
@@ -452,16 +454,13 @@ TEST(EndToEndDeathTest, MissingRecordFileIsLeftEmpty) {
 }
 
 TEST(EndToEndDeathTest, ReadOnlyTableIsRefusedBeforeTheSweep) {
-  // ProgramRun unprivileged: permission bits do not stop root from writing.
+  // Run as user nobody when the tests run as root: permission bits do not stop root from writing.
   TempDir dir;
   write_file(dir.file("q.csv"), record(10, 0.01, shaking));
   write_file(dir.file("old.csv"), "keep me\r\n");
   ::chmod(dir.file("old.csv").c_str(), 0444);
-  ProcessOptions options;
-  options.input = "q.csv\n0.05\nold.csv\n";
-  options.cwd = dir.path();
-  options.as_unprivileged = true;
-  const ProcessResult r = testsupport::run_process({RESPX_PROGRAM}, options);
+  const ProcessResult r =
+      run_program(dir, "q.csv\n0.05\nold.csv\n", {.as_unprivileged = true}).result;
   EXPECT_EQ(r.signal, SIGABRT);
   EXPECT_EQ(r.err,
             "write start: can't write file\r\napparent state: unit 11 named old.csv\r\n"
@@ -512,17 +511,15 @@ TEST(EndToEndDeathTest, SignalDuringTheSweepLeavesTheHeaderLine) {
     TempDir dir;
     write_file(dir.file("q.csv"), record(20000, 0.005, shaking));
     write_file(dir.file("spectra.csv"), std::string(3'000'000, '#'));
-    ProcessOptions options;
-    options.input = "q.csv\n0.05\nspectra.csv\n";
-    options.cwd = dir.path();
     // The table is opened, and its header written, just before the sweep starts.
     int polls_since_open = 0;
+    ProcessOptions options;
     options.signal_when = [&polls_since_open](pid_t pid) {
       if (testsupport::process_has_open(pid, "spectra.csv")) ++polls_since_open;
       return polls_since_open >= 5;
     };
     options.signal_to_send = c.signal;
-    const ProcessResult r = testsupport::run_process({RESPX_PROGRAM}, options);
+    const ProcessResult r = run_program(dir, "q.csv\n0.05\nspectra.csv\n", options).result;
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(read_file(dir.file("spectra.csv")), kHeaderLine + "\r\n");
@@ -536,7 +533,7 @@ std::string complete_table() {
   return run_program(dir, "q.csv\n0.05\nspectra.csv\n").table;
 }
 
-// A table that cannot be written whole (the file size limit of a shell's ulimit -f, with the
+// A table that cannot be written whole (a file size limit as a shell's ulimit -f sets it, with the
 // signal it sends ignored as a shell script would): the run ends with the fatal report of the
 // failed write, and the file holds complete records only, exactly as far as they went out.
 TEST(EndToEndDeathTest, FailedTableWriteIsReportedAndCutAtALastCompleteRecord) {
@@ -547,12 +544,9 @@ TEST(EndToEndDeathTest, FailedTableWriteIsReportedAndCutAtALastCompleteRecord) {
     TempDir dir;
     write_file(dir.file("q.csv"), record(10, 0.01, shaking));
     if (old_table) write_file(dir.file("spectra.csv"), std::string(5'000'000, '#'));
-    ProcessOptions options;
-    options.input = "q.csv\n0.05\nspectra.csv\n";
-    options.cwd = dir.path();
-    // 40 blocks: 20,480 bytes in 512-byte blocks, 40,960 in 1024-byte ones; a row is 901.
-    const ProcessResult r = testsupport::run_process(
-        {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 40 && exec \"$0\"", RESPX_PROGRAM}, options);
+    // 20,480 bytes: room for the header line and 21 rows of 901 bytes, not for the 22nd.
+    const ProcessResult r =
+        run_program(dir, "q.csv\n0.05\nspectra.csv\n", {.file_size_limit = 20'480}).result;
     EXPECT_EQ(r.signal, SIGABRT);
     EXPECT_EQ(r.out, console(" nn and DT= 10  0.00999999978"));
     EXPECT_EQ(r.err, std::string("fmt: ") + std::strerror(EFBIG) +
@@ -578,24 +572,14 @@ TEST(EndToEndDeathTest, TableOnAFullDeviceIsReported) {
                                 "lately writing sequential formatted external IO\r\n");
 }
 
-// The program under an address-space limit of 128 MB (the program itself needs about 30 MB):
-// reading a hostile file must not take memory in proportion to a multiple of it. Without the
-// limit in a sanitizer build, whose shadow memory takes terabytes of address space.
-ProgramRun run_with_memory_limit(const TempDir& dir, const std::string& answers) {
-  ProcessOptions options;
-  options.input = answers;
-  options.cwd = dir.path();
+// An address-space limit of 128 MiB for the program (it needs about 30 MB itself): reading a
+// hostile file must not take memory in proportion to a multiple of it. No limit in a sanitizer
+// build, whose shadow memory takes terabytes of address space.
 #if defined(__SANITIZE_ADDRESS__)
-  const std::vector<std::string> argv{RESPX_PROGRAM};
+constexpr std::size_t kHostileAddressSpace = 0;
 #else
-  const std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v 131072 && exec \"$0\"",
-                                      RESPX_PROGRAM};
+constexpr std::size_t kHostileAddressSpace = std::size_t{128} << 20;
 #endif
-  ProgramRun run;
-  run.result = testsupport::run_process(argv, options);
-  if (file_exists(dir.file("spectra.csv"))) run.table = read_file(dir.file("spectra.csv"));
-  return run;
-}
 
 // Hostile record files: each ends in a completed run or in a report, in bounded memory.
 struct HostileRecordCase {
@@ -642,7 +626,8 @@ TEST(EndToEndDeathTest, HostileRecordFiles) {
     SCOPED_TRACE(c.title);
     TempDir dir;
     write_file(dir.file("q.csv"), c.text);
-    const ProgramRun run = run_with_memory_limit(dir, "q.csv\n0.05\nspectra.csv\n");
+    const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n",
+                                       {.address_space_limit = kHostileAddressSpace});
     if (c.nn_and_dt) {
       EXPECT_EQ(run.result.exit_code, 0);
       EXPECT_EQ(run.result.err, "");

@@ -156,7 +156,7 @@ bool expected_report(const FatalEnd& end, const char* format) {
 
 void run_write(const char* format, std::vector<Item>& items) {
   textio::connect_stream(11, FuzzRun::sink(), nullptr, true);
-  const textio::cilist list{0, 11, 0, format, 0};
+  const textio::cilist list{.unit = 11, .format = format};
   const integer one = 1;
   textio::s_wsfe(&list);
   for (Item& item : items) textio::do_fio(&one, item.storage.get(), item.length);
@@ -165,7 +165,7 @@ void run_write(const char* format, std::vector<Item>& items) {
 
 void run_read(const char* format, std::vector<Item>& items, Bytes& in) {
   FuzzRun::connect_input(11, in.rest(), in.left(), "names.txt");
-  const textio::cilist list{0, 11, 0, format, 0};
+  const textio::cilist list{.unit = 11, .format = format};
   const integer one = 1;
   textio::s_rsfe(&list);
   for (Item& item : items) textio::do_fio(&one, item.storage.get(), item.length);

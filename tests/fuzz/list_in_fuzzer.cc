@@ -60,7 +60,7 @@ bool expected_report(const FatalEnd& end) {
 
 // Runs one statement; returns false when the reading is over (an end branch was taken).
 bool run_statement(std::vector<PlannedItem>& items, integer end) {
-  const textio::cilist list{0, 11, end, nullptr, 0};
+  const textio::cilist list{.unit = 11, .end = end};
   if (textio::s_rsle(&list) != 0) return false;  // only with an end branch
   for (PlannedItem& item : items) {
     if (textio::do_lio(&item.type, &item.count, item.storage.get(), item.length) != 0 && end) {

@@ -7,7 +7,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -16,69 +15,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-// Counts heap allocations while `counting` is set, to show that the sweep allocates nothing.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free, which GCC cannot see through.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (counting.load()) ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tests/support/allocation_count.h"
+#include "tests/support/spectra.h"
 
 namespace {
 
 using spectrum::kMaxSamples;
-using spectrum::kMaxWaves;
 using spectrum::VectorPath;
-
-struct Record {
-  float ddy[kMaxWaves][kMaxSamples];
-};
-
-struct Spectra {
-  float period[kMaxSamples];
-  float sa1[kMaxWaves][kMaxSamples];
-  float sv1[kMaxWaves][kMaxSamples];
-  float sd1[kMaxWaves][kMaxSamples];
-  int nd1;
-  int nd;
-  // Every element that the sweep must not write keeps this pattern (a NaN with a payload).
-  void fill() {
-    std::memset(static_cast<void*>(this), 0xA5, sizeof *this);
-  }
-  bool operator==(const Spectra& o) const {
-    return std::memcmp(this, &o, sizeof *this) == 0;
-  }
-};
-
-struct Work {
-  float ddy1[kMaxSamples], acc[kMaxSamples], vel[kMaxSamples], dis[kMaxSamples];
-};
+using testsupport::Record;
+using testsupport::run_sweep;
+using testsupport::Spectra;
 
 void run_reference(const Record& r, int n, int nn, float dt, float h, Spectra& s) {
-  static Work work;  // large; its contents never matter between calls of the sweep
-  spectrum::sweep_reference(n, nn, dt, h, r.ddy, s.period, s.sa1, s.sv1, s.sd1, s.nd1, s.nd,
-                            work.ddy1, work.acc, work.vel, work.dis);
-}
-
-void run_fast(const Record& r, int n, int nn, float dt, float h, Spectra& s,
-              spectrum::SweepOptions options) {
-  spectrum::sweep(n, nn, dt, h, r.ddy, s.period, s.sa1, s.sv1, s.sd1, s.nd1, s.nd, options);
+  static testsupport::ReferenceWork work;  // large; its contents never matter between calls
+  testsupport::run_sweep_reference(r, n, nn, dt, h, s, work);
 }
 
 // Ground motion: white noise from a linear congruential generator through a lightly damped
@@ -164,7 +119,7 @@ TEST_P(SweepMatchesReference, BitForBit) {
       SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", threads "
                                       << threads);
       actual->fill();
-      run_fast(*record, c.n, c.nn, c.dt, c.h, *actual, {.threads = threads, .path = path});
+      run_sweep(*record, c.n, c.nn, c.dt, c.h, *actual, {.threads = threads, .path = path});
       EXPECT_TRUE(*actual == *expected);
     }
   }
@@ -224,7 +179,7 @@ TEST(Sweep, GridRowsAndUnusedRows) {
   const auto record = make_record(3, 20);
   auto s = std::make_unique<Spectra>();
   std::memset(static_cast<void*>(s.get()), 0, sizeof *s);
-  run_fast(*record, 3, 20, 0.01F, 0.05F, *s, {});
+  run_sweep(*record, 3, 20, 0.01F, 0.05F, *s, {});
   EXPECT_EQ(s->nd1, 10);
   EXPECT_EQ(s->nd, 3000);
   EXPECT_EQ(bits(s->period[9]), 0x3D4CCCCCU);
@@ -256,7 +211,7 @@ TEST(Sweep, DegenerateInputsGiveZeroOrNan) {
   };
   for (const Degenerate& c : kDegenerate) {
     SCOPED_TRACE(testing::Message() << "nn " << c.nn << " dt " << c.dt << " h " << c.h);
-    run_fast(*record, 4, c.nn, c.dt, c.h, *s, {});
+    run_sweep(*record, 4, c.nn, c.dt, c.h, *s, {});
     for (int w = 0; w < 4; ++w) {
       for (int j = 10; j <= 3000; ++j) {
         for (float v : {s->sa1[w][j - 1], s->sv1[w][j - 1], s->sd1[w][j - 1]}) {
@@ -274,12 +229,11 @@ TEST(Sweep, NoAllocationAndSignalMaskRestored) {
   auto s = std::make_unique<Spectra>();
   sigset_t before;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
-  allocations = 0;
-  counting = true;
-  run_fast(*record, 2, 100, 0.01F, 0.05F, *s, {.threads = 1});
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
-  run_fast(*record, 2, 100, 0.01F, 0.05F, *s, {.threads = 3});
+  ASSERT_TRUE(testsupport::allocations_are_counted());
+  const long allocations_before = testsupport::allocations();
+  run_sweep(*record, 2, 100, 0.01F, 0.05F, *s, {.threads = 1});
+  EXPECT_EQ(testsupport::allocations() - allocations_before, 0);
+  run_sweep(*record, 2, 100, 0.01F, 0.05F, *s, {.threads = 3});
   sigset_t after;
   pthread_sigmask(SIG_SETMASK, nullptr, &after);
   EXPECT_EQ(sigismember(&before, SIGINT), sigismember(&after, SIGINT));
@@ -313,7 +267,7 @@ TEST(SweepDeathTest, InterruptDuringSweepIsHandledOnCallingThread) {
       kill(getpid(), SIGINT);
     });
     pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
-    run_fast(*record, 33, 12000, 0.005F, 0.05F, *s, {.threads = 3});
+    run_sweep(*record, 33, 12000, 0.005F, 0.05F, *s, {.threads = 3});
     _exit(3);  // the sweep ended before the signal came: the test proves nothing
   };
   EXPECT_EXIT(body(), testing::ExitedWithCode(1), "");

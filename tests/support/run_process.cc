@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,12 +21,25 @@
 namespace testsupport {
 namespace {
 
+rlimit limit_of(std::size_t bytes) {
+  return {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+}
+
 void child(const std::vector<std::string>& argv, const ProcessOptions& options, int in, int out,
            int err) {
   ::dup2(in, STDIN_FILENO);
   ::dup2(out, STDOUT_FILENO);
   ::dup2(err, STDERR_FILENO);
   if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+  if (options.address_space_limit > 0) {
+    const rlimit limit = limit_of(options.address_space_limit);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(124);
+  }
+  if (options.file_size_limit > 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
+    const rlimit limit = limit_of(options.file_size_limit);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(124);
+  }
   if (options.as_unprivileged && ::geteuid() == 0) {
     const passwd* nobody = ::getpwnam("nobody");
     if (!nobody || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(125);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -20,12 +21,17 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-  std::string input;            // becomes standard input, then end of file
-  std::string cwd;              // working directory of the child; empty: unchanged
-  bool as_unprivileged = false; // run as user nobody when started as root (from a copy of the
-                                // program in `cwd`, which must then be set)
+  std::string input{};           // becomes standard input, then end of file
+  std::string cwd{};             // working directory of the child; empty: unchanged
+  bool as_unprivileged = false;  // run as user nobody when started as root (from a copy of the
+                                 // program in `cwd`, which must then be set)
+  // Limits set in the child before it starts the program (setrlimit); 0: none set.
+  std::size_t address_space_limit = 0;  // bytes (RLIMIT_AS)
+  std::size_t file_size_limit = 0;      // bytes (RLIMIT_FSIZE); SIGXFSZ is then ignored, as a
+                                        // shell script under `ulimit -f` would, so that a write
+                                        // past the limit fails with EFBIG
   // Sends `signal_to_send` once `signal_when(child's pid)` first holds (polled about every 20 ms).
-  std::function<bool(pid_t)> signal_when;
+  std::function<bool(pid_t)> signal_when{};
   int signal_to_send = 0;
 };
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/run_process.h"
+#include "tests/textio/program_formats.h"
 #include "tests/textio/unit_fixtures.h"
 #include "textio/format_parse.h"
 #include "textio/frame.h"
@@ -31,13 +32,6 @@ namespace {
 
 using namespace textio;
 using testsupport::ProcessResult;
-
-// The program keeps its row format directly followed by its header format, with no NUL between:
-// the parser must stop at the row format's closing parenthesis.
-constexpr char kFormats[] = "(F8.4,99(\x02,\x02,F8.2))(100(A10))";
-const char* const kRowFormat = kFormats;
-const char* const kHeaderFormat = kFormats + 19;
-static_assert(sizeof kFormats == 19 + 10 + 1);
 
 // ---- Parser ---------------------------------------------------------------------------------
 
@@ -329,7 +323,7 @@ TEST(RecordBuffer, FirstGrowthAlreadyDoublesPast1024WhenNeeded) {
 class FormattedStatements : public UnitOnATemporaryFile {
  protected:
   integer write_reals(const char* format, const std::vector<float>& values) {
-    const cilist list{0, 11, 0, format, 0};
+    const cilist list{.unit = 11, .format = format};
     EXPECT_EQ(s_wsfe(&list), 0);
     const integer one = 1;
     for (float v : values) {
@@ -338,7 +332,7 @@ class FormattedStatements : public UnitOnATemporaryFile {
     return e_wsfe();
   }
   void write_texts(const char* format, const std::vector<std::string>& texts) {
-    const cilist list{0, 11, 0, format, 0};
+    const cilist list{.unit = 11, .format = format};
     ASSERT_EQ(s_wsfe(&list), 0);
     const integer one = 1;
     for (std::string t : texts) {
@@ -441,7 +435,7 @@ TEST_F(FormattedStatements, FormatWithoutDescriptorsTakesNoItem) {
 TEST_F(FormattedStatements, AWithoutWidthAndDoubles) {
   connect_for_writing();
   write_texts("(A,'|',A2)", {"xyz", "uvw"});
-  const cilist list{0, 11, 0, "(F10.3)", 0};
+  const cilist list{.unit = 11, .format = "(F10.3)"};
   ASSERT_EQ(s_wsfe(&list), 0);
   double value = -1234.5678;
   const integer one = 1;
@@ -452,7 +446,7 @@ TEST_F(FormattedStatements, AWithoutWidthAndDoubles) {
 
 TEST_F(FormattedStatements, CountAboveOneTransfersConsecutiveItems) {
   connect_for_writing();
-  const cilist list{0, 11, 0, "(3F5.1)", 0};
+  const cilist list{.unit = 11, .format = "(3F5.1)"};
   ASSERT_EQ(s_wsfe(&list), 0);
   float values[4] = {1.0f, 2.0f, 3.0f, 4.0f};
   const integer four = 4;
@@ -473,7 +467,7 @@ TEST_F(FormattedStatements, RecordLongerThanAnyCapacityStep) {
 
 TEST_F(FormattedStatements, ReportContextDuringAndAfterTheStatement) {
   connect_for_writing();
-  const cilist list{0, 11, 0, kRowFormat, 0};
+  const cilist list{.unit = 11, .format = kRowFormat};
   ASSERT_EQ(s_wsfe(&list), 0);
   const ReportContext& c = report_context();
   EXPECT_EQ(c.format, kRowFormat);
@@ -502,20 +496,20 @@ TEST_F(FormattedStatements, StartFailuresReturnTheirNumberWithAnErrorBranch) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.format);
-    const cilist list{1, c.unit, 0, c.format, 0};
+    const cilist list{.err = 1, .unit = c.unit, .format = c.format};
     EXPECT_EQ(s_wsfe(&list), c.status);
     EXPECT_FALSE(io_in_progress());
     EXPECT_EQ(s_rsfe(&list), c.status);
     EXPECT_FALSE(io_in_progress());
   }
   unit_at(11).formatted = false;
-  const cilist list{1, 11, 0, "(A)", 0};
+  const cilist list{.err = 1, .unit = 11, .format = "(A)"};
   EXPECT_EQ(s_wsfe(&list), 102);
 }
 
 TEST_F(FormattedStatements, FOfAnItemThatIsNotAReal) {
   connect_for_writing();
-  const cilist list{1, 11, 0, "(F8.2)", 0};
+  const cilist list{.err = 1, .unit = 11, .format = "(F8.2)"};
   ASSERT_EQ(s_wsfe(&list), 0);
   char text[2] = {'a', 'b'};
   const integer one = 1;
@@ -524,7 +518,7 @@ TEST_F(FormattedStatements, FOfAnItemThatIsNotAReal) {
 
 TEST_F(FormattedStatements, UnknownOperationInItemMatching) {
   connect_for_writing();
-  const cilist list{1, 11, 0, "(A20)", 0};
+  const cilist list{.err = 1, .unit = 11, .format = "(A20)"};
   ASSERT_EQ(s_wsfe(&list), 0);
   compiled_format_for_testing().items[2].op = static_cast<FormatOp>(42);
   char text[4] = {'a', 'b', 'c', 'd'};
@@ -535,6 +529,37 @@ TEST_F(FormattedStatements, UnknownOperationInItemMatching) {
 }
 
 // ---- Formatted READ -------------------------------------------------------------------------
+
+// What one formatted READ did: the status of each call in order (s_rsfe, a do_fio per item,
+// e_rsfe) up to the first that is not 0, and the items.
+struct FormattedRead {
+  std::vector<integer> statuses;
+  std::vector<std::string> items;
+};
+
+// One formatted READ of `count` character items of `length` bytes each, as the program makes it
+// with a branch: it stops at the first call that does not return 0. Every item starts as '#'s, so
+// that a byte the statement leaves alone, or an item it never reaches, shows.
+FormattedRead read_items(const cilist& list, std::size_t count, std::size_t length) {
+  FormattedRead r{.statuses = {s_rsfe(&list)},
+                  .items = std::vector<std::string>(count, std::string(length, '#'))};
+  const integer one = 1;
+  for (std::string& item : r.items) {
+    if (r.statuses.back() != 0) break;
+    r.statuses.push_back(do_fio(&one, item.data(), static_cast<ftnlen>(length)));
+  }
+  if (r.statuses.back() == 0) r.statuses.push_back(e_rsfe());
+  return r;
+}
+
+using Statuses = std::vector<integer>;
+const Statuses kOneItemRead{0, 0, 0};  // s_rsfe, do_fio and e_rsfe all returned 0
+
+// The program's file-name READ: "(A20)" into a 30-character variable, without and with an end
+// branch.
+constexpr cilist kNameRead{.unit = 11, .format = "(A20)"};
+constexpr cilist kNameReadWithEnd{.unit = 11, .end = 1, .format = "(A20)"};
+constexpr std::size_t kNameLength = 30;
 
 struct ReadCase {
   const char* input;
@@ -555,17 +580,11 @@ const ReadCase kA20Cases[] = {
 TEST_F(FormattedStatements, ReadA20IntoA30CharacterVariable) {
   for (const ReadCase& c : kA20Cases) {
     SCOPED_TRACE(c.input);
-    TearDown();
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(reset());
     connect_with_input(c.input);
-    const cilist list{0, 11, 0, "(A20)", 0};
-    char name[30];
-    std::memset(name, '#', sizeof name);
-    const integer one = 1;
-    ASSERT_EQ(s_rsfe(&list), 0);
-    ASSERT_EQ(do_fio(&one, name, 30), 0);
-    ASSERT_EQ(e_rsfe(), 0);
-    EXPECT_EQ(std::string(name, 30), c.name);
+    const FormattedRead r = read_items(kNameRead, 1, kNameLength);
+    ASSERT_EQ(r.statuses, kOneItemRead);
+    EXPECT_EQ(r.items[0], c.name);
     EXPECT_EQ(report_context().format, nullptr);
     EXPECT_FALSE(io_in_progress());
   }
@@ -573,51 +592,32 @@ TEST_F(FormattedStatements, ReadA20IntoA30CharacterVariable) {
 
 TEST_F(FormattedStatements, ReadSkipsTheRestOfTheLine) {
   connect_with_input("first-name-longer-than-twenty\nsecond\n");
-  const cilist list{0, 11, 0, "(A20)", 0};
-  char name[30];
-  const integer one = 1;
   for (const char* expected : {"first-name-longer-th          ", "second                        "}) {
-    ASSERT_EQ(s_rsfe(&list), 0);
-    ASSERT_EQ(do_fio(&one, name, 30), 0);
-    ASSERT_EQ(e_rsfe(), 0);
-    EXPECT_EQ(std::string(name, 30), expected);
+    const FormattedRead r = read_items(kNameRead, 1, kNameLength);
+    ASSERT_EQ(r.statuses, kOneItemRead);
+    EXPECT_EQ(r.items[0], expected);
   }
 }
 
 TEST_F(FormattedStatements, ReadFieldsAndReversion) {
   connect_with_input("abcdefgh\nijklmnop\nab\n");
-  const cilist list{0, 11, 0, "(A3,A3)", 0};
-  char item[3];
-  const integer one = 1;
-  std::string got;
-  ASSERT_EQ(s_rsfe(&list), 0);
-  for (int i = 0; i < 4; ++i) {
-    ASSERT_EQ(do_fio(&one, item, 3), 0);
-    got += std::string(item, 3) + "|";
-  }
-  ASSERT_EQ(e_rsfe(), 0);
+  const FormattedRead r = read_items({.unit = 11, .format = "(A3,A3)"}, 4, 3);
+  ASSERT_EQ(r.statuses, (Statuses{0, 0, 0, 0, 0, 0}));
   // The third item starts the second line: reversion skips the rest of the first.
-  EXPECT_EQ(got, "abc|def|ijk|lmn|");
+  EXPECT_EQ(r.items, (std::vector<std::string>{"abc", "def", "ijk", "lmn"}));
   // A wide field keeps its rightmost characters; the line end reads as blanks.
-  const cilist wide{0, 11, 0, "(A5)", 0};
-  ASSERT_EQ(s_rsfe(&wide), 0);
-  ASSERT_EQ(do_fio(&one, item, 3), 0);
-  EXPECT_EQ(std::string(item, 3), "   ");
-  EXPECT_EQ(e_rsfe(), 0);
+  const FormattedRead wide = read_items({.unit = 11, .format = "(A5)"}, 1, 3);
+  ASSERT_EQ(wide.statuses, kOneItemRead);
+  EXPECT_EQ(wide.items[0], "   ");
 }
 
 TEST_F(FormattedStatements, ReadAtEndOfFileReturnsWithAnEndBranch) {
   const char* inputs[] = {"", "short"};
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
-    TearDown();
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(reset());
     connect_with_input(input);
-    const cilist list{0, 11, 1, "(A20)", 0};
-    char name[30];
-    const integer one = 1;
-    ASSERT_EQ(s_rsfe(&list), 0);
-    EXPECT_EQ(do_fio(&one, name, 30), -1);
+    EXPECT_EQ(read_items(kNameReadWithEnd, 1, kNameLength).statuses, (Statuses{0, -1}));
     EXPECT_FALSE(io_in_progress());
     EXPECT_TRUE(unit_at(11).at_end);
   }
@@ -625,16 +625,13 @@ TEST_F(FormattedStatements, ReadAtEndOfFileReturnsWithAnEndBranch) {
 
 TEST_F(FormattedStatements, TwentyCharacterLastLineWithoutLineEnd) {
   connect_with_input("exactly20characters!");
-  const cilist list{0, 11, 1, "(A20)", 0};
-  char name[30];
-  const integer one = 1;
-  ASSERT_EQ(s_rsfe(&list), 0);
-  ASSERT_EQ(do_fio(&one, name, 30), 0);
-  EXPECT_EQ(e_rsfe(), -1);  // returned whatever the control list says
-  EXPECT_EQ(std::string(name, 30), "exactly20characters!          ");
+  const FormattedRead r = read_items(kNameReadWithEnd, 1, kNameLength);
+  EXPECT_EQ(r.statuses, (Statuses{0, 0, -1}));  // e_rsfe returns whatever the control list says
+  EXPECT_EQ(r.items[0], "exactly20characters!          ");
   EXPECT_TRUE(unit_at(11).at_end);
   EXPECT_FALSE(io_in_progress());
-  EXPECT_EQ(s_rsfe(&list), -1);  // the next READ fails at its start
+  // The next READ fails at its start.
+  EXPECT_EQ(read_items(kNameReadWithEnd, 1, kNameLength).statuses, Statuses{-1});
 }
 
 // ---- Console and fatal paths, in a child process ------------------------------------------
@@ -723,7 +720,7 @@ TEST(FormattedDeathTest, TooComplicatedAbortsInProcess) {
   std::string format = repeated("'x',", 299);
   format.insert(0, 1, '(');
   format += ')';
-  const cilist list{0, 6, 0, format.c_str(), 0};
+  const cilist list{.unit = 6, .format = format.c_str()};
   EXPECT_EXIT(s_wsfe(&list), testing::KilledBySignal(SIGABRT), "format too complicated:");
 }
 
@@ -731,15 +728,7 @@ TEST(FormattedDeathTest, EndOfFileWithoutBranchAbortsInProcess) {
   reset_io_for_testing();
   std::FILE* f = std::tmpfile();
   connect_stream(11, f, "names.txt");
-  const cilist list{0, 11, 0, "(A20)", 0};
-  char name[30];
-  const integer one = 1;
-  EXPECT_EXIT(
-      {
-        s_rsfe(&list);
-        do_fio(&one, name, 30);
-      },
-      testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(read_items(kNameRead, 1, kNameLength), testing::KilledBySignal(SIGABRT),
               "fmt: end of file\r\napparent state: unit 11 named names.txt");
   reset_io_for_testing();
 }
@@ -783,10 +772,9 @@ const HostileFormatCase kHostileWrites[] = {
 TEST_F(FormattedStatements, HostileWritesEndWithAReportedFailure) {
   for (const HostileFormatCase& c : kHostileWrites) {
     SCOPED_TRACE(c.format);
-    TearDown();
-    SetUp();
+    ASSERT_NO_FATAL_FAILURE(reset());
     connect_for_writing();
-    const cilist list{1, 11, 0, c.format, 0};
+    const cilist list{.err = 1, .unit = 11, .format = c.format};
     integer status = s_wsfe(&list);
     float value = 1.0f;
     const integer one = 1;
@@ -808,36 +796,27 @@ TEST_F(FormattedStatements, LiteralsWrittenInALongLoopAreNotIdle) {
 
 TEST_F(FormattedStatements, ReadOfGroupsThatTakeNothingIsAFormatError) {
   connect_with_input("abc\n");
-  const cilist list{1, 11, 0, "(A3,999999999(999999999('x')))", 0};
-  char item[3];
-  const integer one = 1;
-  ASSERT_EQ(s_rsfe(&list), 0);
-  ASSERT_EQ(do_fio(&one, item, 3), 0);
-  EXPECT_EQ(e_rsfe(), 100);  // literals take nothing from an input record
-  EXPECT_EQ(std::string(item, 3), "abc");
+  const FormattedRead r =
+      read_items({.err = 1, .unit = 11, .format = "(A3,999999999(999999999('x')))"}, 1, 3);
+  EXPECT_EQ(r.statuses, (Statuses{0, 0, 100}));  // literals take nothing from an input record
+  EXPECT_EQ(r.items[0], "abc");
 }
 
 TEST_F(FormattedStatements, WideInputFieldStopsAtTheLineEnd) {
   connect_with_input("hello\nworld\n");
-  const cilist list{0, 11, 0, "(A2000000000)", 0};
-  const cilist narrow{0, 11, 0, "(A2)", 0};
-  char item[5];
-  const integer one = 1;
-  ASSERT_EQ(s_rsfe(&list), 0);
-  ASSERT_EQ(do_fio(&one, item, 5), 0);
-  ASSERT_EQ(e_rsfe(), 0);
-  EXPECT_EQ(std::string(item, 5), "     ");  // the field's last 5 characters are past the line end
-  ASSERT_EQ(s_rsfe(&narrow), 0);
-  ASSERT_EQ(do_fio(&one, item, 5), 0);
-  ASSERT_EQ(e_rsfe(), 0);
-  EXPECT_EQ(std::string(item, 5), "wo   ");
+  const FormattedRead wide = read_items({.unit = 11, .format = "(A2000000000)"}, 1, 5);
+  ASSERT_EQ(wide.statuses, kOneItemRead);
+  EXPECT_EQ(wide.items[0], "     ");  // the field's last 5 characters are past the line end
+  const FormattedRead narrow = read_items({.unit = 11, .format = "(A2)"}, 1, 5);
+  ASSERT_EQ(narrow.statuses, kOneItemRead);
+  EXPECT_EQ(narrow.items[0], "wo   ");
 }
 
 // A named file that takes nothing: every record fails as it goes out.
-class FailingFile : public UnitOnAFullFile {};
+class FormattedToAFullFile : public UnitOnAFullFile {};
 
-TEST_F(FailingFile, WriteFailureReturnsThePlatformCode) {
-  const cilist list{1, 11, 0, "(A5)", 0};
+TEST_F(FormattedToAFullFile, WriteFailureReturnsThePlatformCode) {
+  const cilist list{.err = 1, .unit = 11, .format = "(A5)"};
   char text[5] = {'h', 'e', 'l', 'l', 'o'};
   const integer one = 1;
   ASSERT_EQ(s_wsfe(&list), 0);
@@ -854,10 +833,10 @@ TEST_F(FailingFile, WriteFailureReturnsThePlatformCode) {
   EXPECT_EQ(do_fio(&one, text, 5), ENOSPC);
 }
 
-using FailingFileDeathTest = FailingFile;
+using FormattedToAFullFileDeathTest = FormattedToAFullFile;
 
-TEST_F(FailingFileDeathTest, WriteFailureWithoutBranchIsFatal) {
-  const cilist list{0, 11, 0, "(A5)", 0};
+TEST_F(FormattedToAFullFileDeathTest, WriteFailureWithoutBranchIsFatal) {
+  const cilist list{.unit = 11, .format = "(A5)"};
   char text[5] = {'h', 'e', 'l', 'l', 'o'};
   const integer one = 1;
   EXPECT_EXIT(
@@ -872,11 +851,11 @@ TEST_F(FailingFileDeathTest, WriteFailureWithoutBranchIsFatal) {
           "lately writing sequential formatted external IO\r\n");
 }
 
-TEST_F(FailingFile, ConsoleWriteErrorsAreNotSeen) {
+TEST_F(FormattedToAFullFile, ConsoleWriteErrorsAreNotSeen) {
   std::FILE* f = std::fopen("/dev/full", "w");
   ASSERT_NE(f, nullptr);
   connect_stream(12, f);  // unnamed, like the console units
-  const cilist list{1, 12, 0, "(A5)", 0};
+  const cilist list{.err = 1, .unit = 12, .format = "(A5)"};
   char text[5] = {'h', 'e', 'l', 'l', 'o'};
   const integer one = 1;
   ASSERT_EQ(s_wsfe(&list), 0);
@@ -893,10 +872,9 @@ void write_rows_under_a_size_limit(const std::string& path, rlim_t limit) {
   const rlimit size_limit{limit, limit};
   setrlimit(RLIMIT_FSIZE, &size_limit);
   reset_io_for_testing();
-  const olist open{0, 11, path.c_str(), static_cast<integer>(path.size()), nullptr,
-                   nullptr, nullptr, 0, nullptr};
+  const olist open{.unit = 11, .file = path.c_str(), .filelen = static_cast<integer>(path.size())};
   f_open(&open);
-  const cilist list{0, 11, 0, kRowFormat, 0};
+  const cilist list{.unit = 11, .format = kRowFormat};
   const integer one = 1;
   for (int row = 0; row < 100; ++row) {
     s_wsfe(&list);

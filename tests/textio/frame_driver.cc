@@ -19,9 +19,10 @@ const char* arg(int i) { return i < f_argc() ? f_argv()[i] : ""; }
 
 // OPEN of unit 11 on a name given as a 30-character field, as the program passes it.
 void open_unit_11(const char* name) {
-  char field[30];
-  s_copy(field, name, 30, static_cast<ftnlen>(std::strlen(name)));
-  const olist open_list{0, 11, field, 30, nullptr, nullptr, nullptr, 0, nullptr};
+  constexpr integer kFieldLength = 30;  // the program's file-name variables' length
+  char field[kFieldLength];
+  s_copy(field, name, kFieldLength, static_cast<ftnlen>(std::strlen(name)));
+  const olist open_list{.unit = 11, .file = field, .filelen = kFieldLength};
   f_open(&open_list);
 }
 
@@ -61,7 +62,7 @@ void MAIN__() {
     open_unit_11(arg(2));
     const char* mode = arg(3);
     if (std::strcmp(mode, "read-eof") == 0) {  // the record READ meets the end at its first value
-      static const cilist kRecordRead{0, 11, 0, nullptr, 0};
+      static const cilist kRecordRead{.unit = 11};
       begin_statement(&kRecordRead);
       connect_statement_unit(&kRecordRead, false);
       note_list_io_format(report_context());
@@ -85,7 +86,7 @@ void MAIN__() {
     write_record_to_unit_11(arg(3));
     f__fatal(113, "malloc failure");
   } else if (scene == "recursion") {
-    const cilist list{0, 6, 0, nullptr, 0};
+    const cilist list{.unit = 6};
     begin_statement(&list);
     begin_statement(&list);
   } else if (scene == "fatal-twice") {

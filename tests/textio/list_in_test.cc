@@ -18,14 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/allocation_count.h"
 #include "tests/support/run_process.h"
 #include "textio/frame.h"
 #include "textio/io.h"
 #include "textio/list_scan.h"
 #include "textio/statement.h"
 #include "textio/unit.h"
-
-extern long operator_new_calls;  // list_in_new_count.cc
 
 namespace {
 
@@ -434,7 +433,7 @@ class ListIn : public ::testing::Test {
   }
 
   static integer start(integer end, int unit = 11) {
-    const cilist list{0, unit, end, nullptr, 0};
+    const cilist list{.unit = unit, .end = end};
     return s_rsle(&list);
   }
   static integer item(integer type, char* address, ftnlen length) {
@@ -730,14 +729,15 @@ TEST_F(ListIn, NumbersAllocateNothing) {
   g_realloc_sizes.reserve(8);
   set_char_store_realloc_for_testing(recording_realloc);
   std::vector<float> v = reals(34);
-  const long before = operator_new_calls;
+  ASSERT_TRUE(testsupport::allocations_are_counted());
+  const long before = testsupport::allocations();
   integer status = 0;
   for (int r = 0; r < 50 && status == 0; ++r) {
     status = start(1);
     for (float& x : v) status = status != 0 ? status : real(x);
     if (status == 0) status = e_rsle();
   }
-  const long allocations = operator_new_calls - before;
+  const long allocations = testsupport::allocations() - before;
   EXPECT_EQ(status, 0);
   EXPECT_EQ(allocations, 0);
   EXPECT_TRUE(g_realloc_sizes.empty());

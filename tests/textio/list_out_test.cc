@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -84,7 +85,7 @@ class ListOutput : public UnitOnATemporaryFile {
   }
 
   void write(std::vector<Value> items) {
-    const cilist list{0, 11, 0, nullptr, 0};
+    const cilist list{.unit = 11};
     ASSERT_EQ(s_wsle(&list), 0);
     const integer one = 1;
     for (Value& v : items) {
@@ -105,67 +106,72 @@ class ListOutput : public UnitOnATemporaryFile {
 };
 
 struct LineCase {
-  const char* name;
+  const char* name;  // of the test
   std::vector<Value> items;
   std::string bytes;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kDt = "  0.00999999978";  // the Real nearest 0.01
 
 std::vector<LineCase> line_cases() {
   return {
-      {"no items", {}, "\r\n"},
-      {"prompt",
+      {"NoItems", {}, "\r\n"},
+      {"Prompt",
        {std::string("Enter File Name for Ground Motion Acceleraration:")},
        " Enter File Name for Ground Motion Acceleraration:\r\n"},
-      {"sample count line",
+      {"SampleCountLine",
        {std::string("nn and DT="), integer{12000}, 0.01f},
        " nn and DT= 12000" + kDt + "\r\n"},
-      {"six Reals", {0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f},
+      {"SixReals", {0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f},
        kDt + kDt + kDt + kDt + kDt + "\r\n" + kDt + "\r\n"},
-      {"character after Integer", {std::string("nn and DT="), integer{12000}, std::string("x")},
+      {"CharacterAfterInteger", {std::string("nn and DT="), integer{12000}, std::string("x")},
        " nn and DT= 12000x\r\n"},
-      {"characters side by side", {std::string("ab"), std::string("cd")}, " abcd\r\n"},
-      {"trailing blanks kept", {std::string("ab  ")}, " ab  \r\n"},
-      {"quotes as they are", {std::string("it's \"so\"")}, " it's \"so\"\r\n"},
+      {"CharactersSideBySide", {std::string("ab"), std::string("cd")}, " abcd\r\n"},
+      {"TrailingBlanksKept", {std::string("ab  ")}, " ab  \r\n"},
+      {"QuotesAsTheyAre", {std::string("it's \"so\"")}, " it's \"so\"\r\n"},
       {"Integers", {integer{0}, integer{-7}, integer{INT_MIN}, integer{INT_MAX}},
        " 0 -7 -2147483648 2147483647\r\n"},
-      {"Real signs", {-0.0f, -0.5f, 1.0f}, "  0. -0.5  1.\r\n"},
-      {"80 characters at the start",
+      {"RealSigns", {-0.0f, -0.5f, 1.0f}, "  0. -0.5  1.\r\n"},
+      {"80CharactersAtTheStart",
        {std::string(80, 'x')},
        " " + std::string(80, 'x') + "\r\n"},
-      {"long item after others goes to a new record",
+      {"LongItemAfterOthersGoesToANewRecord",
        {integer{1}, std::string(100, 'y'), integer{2}},
        " 1\r\n " + std::string(100, 'y') + "\r\n 2\r\n"},
       // position 2 + 78 = 80 reaches the limit: a new record, which begins with a blank
-      {"character reaching 80", {integer{1}, std::string(78, 'c')},
+      {"CharacterReaching80", {integer{1}, std::string(78, 'c')},
        " 1\r\n " + std::string(78, 'c') + "\r\n"},
-      {"character ending at 79 fits", {integer{1}, std::string(77, 'c')},
+      {"CharacterEndingAt79Fits", {integer{1}, std::string(77, 'c')},
        " 1" + std::string(77, 'c') + "\r\n"},
       // Only the digits are tested, so a record may reach 81 characters.
-      {"Integer counted by its digits",
+      {"IntegerCountedByItsDigits",
        {std::string(75, 'a'), integer{-123}},
        " " + std::string(75, 'a') + " -123\r\n"},
-      {"Integer that does not fit",
+      {"IntegerThatDoesNotFit",
        {std::string(75, 'a'), integer{12345}},
        " " + std::string(75, 'a') + "\r\n 12345\r\n"},
-      {"Real counted whole", {std::string(63, 'a'), 0.01f},
+      {"RealCountedWhole", {std::string(63, 'a'), 0.01f},
        " " + std::string(63, 'a') + kDt + "\r\n"},
-      {"Real that does not fit", {std::string(64, 'a'), 0.01f},
+      {"RealThatDoesNotFit", {std::string(64, 'a'), 0.01f},
        " " + std::string(64, 'a') + "\r\n" + kDt + "\r\n"},
-      {"zero byte in a record", {std::string("a\0b", 3)}, std::string(" a\0b\r\n", 6)},
+      {"ZeroByteInARecord", {std::string("a\0b", 3)}, std::string(" a\0b\r\n", 6)},
   };
 }
 
-TEST_F(ListOutput, Records) {
-  for (const LineCase& c : line_cases()) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    write(c.items);
-    EXPECT_EQ(file_bytes(), c.bytes);
-  }
+// One WRITE statement of the case's items, on a fresh unit and file.
+class ListOutputRecords : public ListOutput, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(ListOutputRecords, Bytes) {
+  write(GetParam().items);
+  EXPECT_EQ(file_bytes(), GetParam().bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListOutputRecords, testing::ValuesIn(line_cases()),
+                         [](const testing::TestParamInfo<LineCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 TEST_F(ListOutput, EmptyStatementsGiveEmptyLines) {
   write({});
@@ -175,7 +181,7 @@ TEST_F(ListOutput, EmptyStatementsGiveEmptyLines) {
 }
 
 TEST_F(ListOutput, CountAboveOneWritesEachElement) {
-  const cilist list{0, 11, 0, nullptr, 0};
+  const cilist list{.unit = 11};
   ASSERT_EQ(s_wsle(&list), 0);
   integer values[3] = {1, 22, 333};
   const integer type = kTypeInteger;
@@ -190,7 +196,7 @@ TEST_F(ListOutput, CountAboveOneWritesEachElement) {
 }
 
 TEST_F(ListOutput, NothingReachesTheStreamBeforeTheRecordEnds) {
-  const cilist list{0, 11, 0, nullptr, 0};
+  const cilist list{.unit = 11};
   ASSERT_EQ(s_wsle(&list), 0);
   const integer type = kTypeCharacter;
   const integer one = 1;
@@ -211,7 +217,7 @@ TEST_F(ListOutput, LongRecordGrowsTheSharedBuffer) {
 }
 
 TEST_F(ListOutput, ReportContextAndInProgressMark) {
-  const cilist list{0, 11, 0, nullptr, 0};
+  const cilist list{.unit = 11};
   ASSERT_EQ(s_wsle(&list), 0);
   const ReportContext& c = report_context();
   EXPECT_STREQ(c.format, "list io");
@@ -227,11 +233,11 @@ TEST_F(ListOutput, ReportContextAndInProgressMark) {
 }
 
 TEST_F(ListOutput, FailuresReturnTheirNumberWithAnErrorBranch) {
-  const cilist bad_unit{1, 100, 0, nullptr, 0};
+  const cilist bad_unit{.err = 1, .unit = 100};
   EXPECT_EQ(s_wsle(&bad_unit), 101);
   EXPECT_FALSE(io_in_progress());
   unit_at(11).formatted = false;
-  const cilist unformatted{1, 11, 0, nullptr, 0};
+  const cilist unformatted{.err = 1, .unit = 11};
   EXPECT_EQ(s_wsle(&unformatted), 103);
   unit_at(11).formatted = true;
   ASSERT_EQ(s_wsle(&unformatted), 0);
@@ -275,7 +281,7 @@ TEST(ListOutputDeathTest, UnknownItemType) {
 
 TEST(ListOutputDeathTest, BadUnitAbortsInProcess) {
   reset_io_for_testing();
-  const cilist list{0, 100, 0, nullptr, 0};
+  const cilist list{.unit = 100};
   EXPECT_EXIT(s_wsle(&list), testing::KilledBySignal(SIGABRT), "stler: illegal unit number");
 }
 
@@ -284,7 +290,7 @@ TEST(ListOutputDeathTest, BadUnitAbortsInProcess) {
 class ListOutputToAFullFile : public UnitOnAFullFile {};
 
 TEST_F(ListOutputToAFullFile, FailedRecordReturnsThePlatformCode) {
-  const cilist list{1, 11, 0, nullptr, 0};
+  const cilist list{.err = 1, .unit = 11};
   const integer one = 1;
   const integer type = kTypeCharacter;
   char text[50];
@@ -300,7 +306,7 @@ TEST_F(ListOutputToAFullFile, FailedRecordReturnsThePlatformCode) {
 using ListOutputToAFullFileDeathTest = ListOutputToAFullFile;
 
 TEST_F(ListOutputToAFullFileDeathTest, WithoutBranchTheRunEnds) {
-  const cilist list{0, 11, 0, nullptr, 0};
+  const cilist list{.unit = 11};
   EXPECT_EXIT(
       {
         s_wsle(&list);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/textio/program_formats.h"
 #include "textio/frame.h"
 #include "textio/io.h"
 
@@ -14,12 +15,8 @@ using namespace textio;
 
 const char* arg(int i) { return i < f_argc() ? f_argv()[i] : ""; }
 
-// The program's format constants: the row format runs straight into the header format.
-constexpr char kFormats[] = "(F8.4,99(\x02,\x02,F8.2))(100(A10))";
-const char* const kRowFormat = kFormats;
-
 void write_list(const char* text) {
-  static const cilist kConsoleWrite{0, 6, 0, nullptr, 0};
+  static const cilist kConsoleWrite{.unit = 6};
   s_wsle(&kConsoleWrite);
   if (text) {
     const integer type = kTypeCharacter;
@@ -35,7 +32,7 @@ void dialogue() {
   const integer character = kTypeCharacter;
   const integer integer_type = kTypeInteger;
   const integer real_type = kTypeReal;
-  static const cilist kConsoleWrite{0, 6, 0, nullptr, 0};
+  static const cilist kConsoleWrite{.unit = 6};
   write_list(nullptr);
   write_list("Enter File Name for Ground Motion Acceleraration:");
   integer nn = 4000;
@@ -54,8 +51,8 @@ void dialogue() {
 
 // `count` file-name READs with "(A20)", each echoed between brackets with "('[',A30,']')".
 void read_names(int count) {
-  static const cilist kNameRead{0, 5, 0, "(A20)", 0};
-  static const cilist kEcho{0, 6, 0, "('[',A30,']')", 0};
+  static const cilist kNameRead{.unit = 5, .format = "(A20)"};
+  static const cilist kEcho{.unit = 6, .format = "('[',A30,']')"};
   const integer one = 1;
   for (int i = 0; i < count; ++i) {
     char name[30];
@@ -71,7 +68,7 @@ void read_names(int count) {
 
 // One row WRITE of `count` Reals 1, 2, 3, ... on the console.
 void row(int count) {
-  static const cilist kRowWrite{0, 6, 0, kRowFormat, 0};
+  static const cilist kRowWrite{.unit = 6, .format = kRowFormat};
   const integer one = 1;
   s_wsfe(&kRowWrite);
   for (int i = 1; i <= count; ++i) {
@@ -82,7 +79,7 @@ void row(int count) {
 }
 
 void start_write(const char* format) {
-  static cilist list{0, 6, 0, nullptr, 0};
+  static cilist list{.unit = 6};
   list.format = format;
   s_wsfe(&list);
 }
@@ -101,13 +98,13 @@ void MAIN__() {
     start_write(arg(2));
     e_wsfe();
   } else if (scene == "f-read") {  // an F descriptor in a READ
-    static const cilist kRead{0, 5, 0, "(F8.2)", 0};
+    static const cilist kRead{.unit = 5, .format = "(F8.2)"};
     float value = 0;
     const integer one = 1;
     s_rsfe(&kRead);
     do_fio(&one, reinterpret_cast<char*>(&value), 4);
   } else if (scene == "list-unknown-type") {
-    static const cilist kConsoleWrite{0, 6, 0, nullptr, 0};
+    static const cilist kConsoleWrite{.unit = 6};
     const integer type = 7;
     const integer one = 1;
     char item[4] = {};

@@ -15,15 +15,14 @@
 // A temporary file, connected for writing or with input in it; file_bytes() reads it back.
 class UnitOnATemporaryFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    textio::reset_io_for_testing();
-    textio::f_init();
-    file_ = std::tmpfile();
-    ASSERT_NE(file_, nullptr);
-  }
-  void TearDown() override {
-    textio::reset_io_for_testing();
-    std::fclose(file_);
+  void SetUp() override { open_afresh(); }
+  void TearDown() override { close(); }
+
+  // A fresh unit table and a new empty file, as at the start of a test, for each case of a table:
+  //   ASSERT_NO_FATAL_FAILURE(reset());
+  void reset() {
+    close();
+    open_afresh();
   }
 
   void connect_for_writing() { textio::connect_stream(11, file_, nullptr, true); }
@@ -33,6 +32,20 @@ class UnitOnATemporaryFile : public ::testing::Test {
     textio::connect_stream(11, file_, nullptr, false);
   }
   std::string file_bytes() { return testsupport::read_stream(file_); }
+
+ private:
+  void open_afresh() {
+    textio::reset_io_for_testing();
+    textio::f_init();
+    file_ = std::tmpfile();
+    ASSERT_NE(file_, nullptr);
+  }
+  // The unit table lets go of the file first: an unnamed stream stays open for its owner.
+  void close() {
+    textio::reset_io_for_testing();
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+  }
 
   std::FILE* file_ = nullptr;
 };

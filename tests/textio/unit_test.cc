@@ -38,12 +38,12 @@ class UnitTable : public ::testing::Test {
 
   // OPEN as the program does it: the name in a 30-character field.
   integer open(int unit, const std::string& name, integer err = 0) {
-    s_copy(field_, name.data(), 30, static_cast<ftnlen>(name.size()));
-    const olist list{err, unit, field_, 30, nullptr, nullptr, nullptr, 0, nullptr};
+    s_copy(field_, name.data(), kFieldLength, static_cast<ftnlen>(name.size()));
+    const olist list{.err = err, .unit = unit, .file = field_, .filelen = kFieldLength};
     return f_open(&list);
   }
   integer close(int unit) {
-    const cllist list{0, unit, nullptr};
+    const cllist list{.unit = unit};
     return f_clos(&list);
   }
   void write_record(int unit, const std::string& text) {
@@ -69,7 +69,8 @@ class UnitTable : public ::testing::Test {
 
   testsupport::TempDir dir_;
   char* old_cwd_ = nullptr;
-  char field_[30];
+  static constexpr integer kFieldLength = 30;  // the program's file-name variables' length
+  char field_[kFieldLength];
 };
 
 TEST_F(UnitTable, OpenCreatesAMissingFileEmpty) {
@@ -162,7 +163,7 @@ TEST_F(UnitTable, OpenOnAnotherNameClosesAndCutsTheFirstFile) {
 }
 
 TEST_F(UnitTable, StatementOnAnUnconnectedUnitOpensFortN) {
-  const cilist list{0, 12, 0, nullptr, 0};
+  const cilist list{.unit = 12};
   begin_statement(&list);
   ASSERT_EQ(connect_statement_unit(&list, true), 0);
   end_statement();
@@ -176,13 +177,13 @@ TEST_F(UnitTable, FailuresReturnWhenTheControlListHasABranch) {
   EXPECT_EQ(open(-1, "x", /*err=*/1), 101);
   EXPECT_EQ(open(11, "    ", /*err=*/1), 107);
 
-  const cilist with_end{0, 11, 1, nullptr, 0};
+  const cilist with_end{.unit = 11, .end = 1};
   begin_statement(&with_end);
   EXPECT_TRUE(io_in_progress());
   EXPECT_EQ(fail(-1, "list in"), -1);
   EXPECT_FALSE(io_in_progress());
 
-  const cilist bad_unit{1, 150, 0, nullptr, 0};
+  const cilist bad_unit{.err = 1, .unit = 150};
   begin_statement(&bad_unit);
   EXPECT_EQ(connect_statement_unit(&bad_unit, false), 101);
   EXPECT_FALSE(io_in_progress());

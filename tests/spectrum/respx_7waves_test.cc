@@ -1,4 +1,7 @@
-// Tests of the oscillator solver resp and its coefficients.
+// Tests of the program's oscillator solver resp and its coefficients (the main program is run
+// whole by the end-to-end tests).
+#include "spectrum/respx_7waves.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +11,6 @@
 #include <vector>
 
 #include "spectrum/coefficients.h"
-#include "spectrum/respx_7waves.h"
 
 namespace {
 
