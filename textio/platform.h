@@ -146,8 +146,8 @@ class RecordWrite {
 // ---- Test hook -------------------------------------------------------------------------------
 
 enum class Fault { open, write, close };
-// Makes the `after`-th next call of `operation` (0: the very next one) fail with `error`, once.
-// error 0 clears the fault.
+// Makes every call of `operation` from the `after`-th next one on (0: the very next one) fail with
+// `error`, until error 0 clears the fault. A failing close still closes the stream.
 void inject_fault_for_testing(Fault operation, int error, int after = 0);
 
 }  // namespace textio::platform

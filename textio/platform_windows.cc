@@ -37,9 +37,7 @@ int injected(Fault operation) {
     --f.after;
     return 0;
   }
-  const int error = f.error;
-  f.error = 0;
-  return error;
+  return f.error;
 }
 
 int error_or(int fallback) { return errno != 0 ? errno : fallback; }

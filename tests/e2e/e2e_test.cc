@@ -12,135 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_support.h"
 #include "tests/support/run_process.h"
-
-// GCC 12 at -O2 reports a false -Wrestrict inside std::string's operator+ with a literal on the
-// left, which these tests use to build record files.
-#pragma GCC diagnostic ignored "-Wrestrict"
 
 namespace {
 
-using testsupport::file_exists;
-using testsupport::ProcessOptions;
-using testsupport::ProcessResult;
-using testsupport::read_file;
-using testsupport::TempDir;
-using testsupport::write_file;
-
-constexpr int kWaves = 33;
-constexpr int kRows = 2991;
-
-const std::string kHeaderLine = [] {
-  std::string line = " period(s)";
-  for (const char* label : {",Acc", ",Vel", ",Dis"}) {
-    for (int i = 0; i < kWaves; ++i) line += std::string("      ") + label;
-  }
-  return line;
-}();
-
-// The console as the program writes it, with the sample-count line in the middle.
-std::string console(const std::string& nn_and_dt_line) {
-  return "\r\n Enter File Name for Ground Motion Acceleraration:\r\n" + nn_and_dt_line +
-         "\r\n\r\n Enter Damping Factor\r\n\r\n Enter Output File Name (*.csv)\r\n";
-}
-
-std::string header_titles() {
-  std::string line = "time";
-  for (int j = 1; j <= kWaves; ++j) line += ",acc" + std::to_string(j);
-  return line + "\r\n";
-}
-
-// A record whose wave j (1-based) at sample i (0-based) is f(i, j).
-template <typename F>
-std::string record(int samples, double dt, F f) {
-  std::ostringstream text;
-  text.precision(9);
-  text << header_titles();
-  for (int i = 0; i < samples; ++i) {
-    text << i * dt;
-    for (int j = 1; j <= kWaves; ++j) text << ',' << f(i, j);
-    text << "\r\n";
-  }
-  return text.str();
-}
-
-// A wave that looks like ground motion: a few decaying sines, different for every wave.
-double shaking(int i, int j) {
-  const double t = i * 0.01;
-  return 150.0 * std::exp(-0.3 * t) *
-         (std::sin(7.1 * t + j) + 0.5 * std::sin(19.3 * t + 2.0 * j) + 0.25 * std::cos(41.0 * t * j));
-}
-
-struct ProgramRun {
-  ProcessResult result;
-  std::string table;  // the output file, if any
-};
-
-// Runs the program in `dir` with `answers` as standard input, under the other `options` given, and
-// reads back the table `table_name` if the run left one.
-ProgramRun run_program(const TempDir& dir, const std::string& answers, ProcessOptions options = {},
-                       const std::string& table_name = "spectra.csv") {
-  options.input = answers;
-  options.cwd = dir.path();
-  ProgramRun run;
-  run.result = testsupport::run_process({RESPX_PROGRAM}, options);
-  if (file_exists(dir.file(table_name))) run.table = read_file(dir.file(table_name));
-  return run;
-}
-
-std::vector<std::string> split(const std::string& text, const std::string& separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = text.find(separator, start);
-    if (at == std::string::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + separator.size();
-  }
-}
-
-// The table's lines without their CR LF; fails the test when a line end is not CR LF.
-std::vector<std::string> table_lines(const std::string& table) {
-  EXPECT_GE(table.size(), 2u);
-  EXPECT_EQ(table.substr(table.size() - 2), "\r\n");
-  std::vector<std::string> lines = split(table.substr(0, table.size() - 2), "\r\n");
-  for (const std::string& line : lines) EXPECT_EQ(line.find('\n'), std::string::npos);
-  return lines;
-}
-
-// Cell k (0-based: 0 is the period) of row j (period index 10..3000).
-std::string cell(const std::vector<std::string>& lines, int j, int k) {
-  return split(lines.at(static_cast<std::size_t>(j - 9)), ",").at(static_cast<std::size_t>(k));
-}
-
-void expect_well_formed(const std::string& table) {
-  const std::vector<std::string> lines = table_lines(table);
-  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRows + 1));
-  EXPECT_EQ(lines[0], kHeaderLine);
-  EXPECT_EQ(lines[0].size(), 1000u);
-  for (std::size_t r = 1; r < lines.size(); ++r) {
-    ASSERT_EQ(lines[r].size(), 899u) << "row " << r;
-    ASSERT_EQ(split(lines[r], ",").size(), 100u) << "row " << r;
-  }
-  EXPECT_EQ(lines[1].substr(0, 8), "  0.0500");
-  EXPECT_EQ(lines[kRows].substr(0, 8), " 15.0000");
-}
-
-// Where two texts first differ, by line, for a readable failure message.
-std::string first_difference(const std::string& actual, const std::string& expected) {
-  const std::vector<std::string> a = split(actual, "\n");
-  const std::vector<std::string> e = split(expected, "\n");
-  for (std::size_t i = 0; i < a.size() && i < e.size(); ++i) {
-    if (a[i] != e[i]) {
-      return "line " + std::to_string(i + 1) + "\n  actual:   " + a[i].substr(0, 200) +
-             "\n  expected: " + e[i].substr(0, 200);
-    }
-  }
-  return "line counts differ: " + std::to_string(a.size()) + " vs " + std::to_string(e.size());
-}
+using namespace e2e;
 
 // Golden cases: tests/e2e/<case>/ holds the inputs and stdin, <case>/expected/ standard output
 // and every file the run makes or changes (rewritten only by the update-golden target).
@@ -338,13 +215,6 @@ struct RecordCase {
   const char* nn_and_dt;
 };
 
-std::string row(double t, double value) {
-  std::ostringstream text;
-  text << t;
-  for (int j = 0; j < kWaves; ++j) text << ',' << value;
-  return text.str();
-}
-
 std::string quoted_titles() {
   std::string line = "'time (s)','wave 1, NS'";
   for (int j = 2; j <= kWaves; ++j) line += ",\"w " + std::to_string(j) + "\"";
@@ -439,7 +309,7 @@ TEST(EndToEndDeathTest, ConsoleFailures) {
     TempDir dir;
     write_file(dir.file("q.csv"), record(10, 0.01, shaking));
     const ProgramRun run = run_program(dir, c.answers);
-    EXPECT_EQ(run.result.signal, SIGABRT);
+    EXPECT_TRUE(ended_abnormally(run.result));
     EXPECT_EQ(run.result.out, c.out);
     EXPECT_EQ(run.result.err, c.err);
     EXPECT_FALSE(file_exists(dir.file("spectra.csv")));
@@ -461,7 +331,7 @@ TEST(EndToEndDeathTest, ReadOnlyTableIsRefusedBeforeTheSweep) {
   ::chmod(dir.file("old.csv").c_str(), 0444);
   const ProcessResult r =
       run_program(dir, "q.csv\n0.05\nold.csv\n", {.as_unprivileged = true}).result;
-  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_TRUE(ended_abnormally(r));
   EXPECT_EQ(r.err,
             "write start: can't write file\r\napparent state: unit 11 named old.csv\r\n"
             "last format: (100(A10))\r\nlately writing sequential formatted external IO\r\n");
@@ -481,7 +351,7 @@ TEST(EndToEndDeathTest, TooManyRowsEndTheRunBeforeTheTable) {
   write_file(dir.file("q.csv"), text);
   write_file(dir.file("spectra.csv"), "old table\r\n");
   const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n");
-  EXPECT_EQ(run.result.signal, SIGABRT);
+  EXPECT_TRUE(ended_abnormally(run.result));
   EXPECT_EQ(run.result.err,
             "record input: q.csv has more than 33000 data rows, the most this program holds\r\n");
   EXPECT_EQ(run.table, "old table\r\n");
@@ -501,6 +371,7 @@ TEST(EndToEnd, ExactlyTheRowLimitIsAccepted) {
 // An interrupt or termination while the sweep runs: its message, status 1, and the table holds
 // exactly its header line (an older, longer file is cut there).
 TEST(EndToEndDeathTest, SignalDuringTheSweepLeavesTheHeaderLine) {
+  SKIP_UNLESS_NATIVE("signals sent to the program");
   const struct {
     int signal;
     const char* message;
@@ -523,6 +394,8 @@ TEST(EndToEndDeathTest, SignalDuringTheSweepLeavesTheHeaderLine) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(read_file(dir.file("spectra.csv")), kHeaderLine + "\r\n");
+    // Every console line went out as it ended: the whole dialogue is on the redirected output.
+    EXPECT_EQ(r.out, console(" nn and DT= 20000  0.00499999989"));
   }
 }
 
@@ -547,7 +420,7 @@ TEST(EndToEndDeathTest, FailedTableWriteIsReportedAndCutAtALastCompleteRecord) {
     // 20,480 bytes: room for the header line and 21 rows of 901 bytes, not for the 22nd.
     const ProcessResult r =
         run_program(dir, "q.csv\n0.05\nspectra.csv\n", {.file_size_limit = 20'480}).result;
-    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_TRUE(ended_abnormally(r));
     EXPECT_EQ(r.out, console(" nn and DT= 10  0.00999999978"));
     EXPECT_EQ(r.err, std::string("fmt: ") + std::strerror(EFBIG) +
                          "\r\napparent state: unit 11 named spectra.csv\r\n"
@@ -565,7 +438,7 @@ TEST(EndToEndDeathTest, TableOnAFullDeviceIsReported) {
   TempDir dir;
   write_file(dir.file("q.csv"), record(10, 0.01, shaking));
   const ProgramRun run = run_program(dir, "q.csv\n0.05\n/dev/full\n");
-  EXPECT_EQ(run.result.signal, SIGABRT);
+  EXPECT_TRUE(ended_abnormally(run.result));
   EXPECT_EQ(run.result.err, std::string("fmt: ") + std::strerror(ENOSPC) +
                                 "\r\napparent state: unit 11 named /dev/full\r\n"
                                 "last format: (100(A10))\r\n"
@@ -634,7 +507,7 @@ TEST(EndToEndDeathTest, HostileRecordFiles) {
       EXPECT_EQ(run.result.out, console(c.nn_and_dt));
       expect_well_formed(run.table);
     } else {
-      EXPECT_EQ(run.result.signal, SIGABRT);
+      EXPECT_TRUE(ended_abnormally(run.result));
       EXPECT_EQ(run.result.err, std::string(c.report) +
                                     "\r\napparent state: unit 11 named q.csv\r\n"
                                     "last format: list io\r\n"

@@ -36,10 +36,17 @@ void child(const std::vector<std::string>& argv, const ProcessOptions& options, 
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(124);
   }
   if (options.file_size_limit > 0) {
-    ::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
     const rlimit limit = limit_of(options.file_size_limit);
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(124);
   }
+  if (options.stack_limit > 0) {
+    const rlimit limit = limit_of(options.stack_limit);
+    if (::setrlimit(RLIMIT_STACK, &limit) != 0) ::_exit(124);
+  }
+  const rlimit no_core = limit_of(0);
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  ::signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
+  for (const int fd : options.closed_descriptors) ::close(fd);
   if (options.as_unprivileged && ::geteuid() == 0) {
     const passwd* nobody = ::getpwnam("nobody");
     if (!nobody || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(125);
@@ -65,11 +72,24 @@ std::vector<std::string> reachable_by_nobody(std::vector<std::string> argv,
   return argv;
 }
 
+// execv takes a path: a command named without one is looked up in PATH.
+std::string find_in_path(const std::string& command) {
+  if (command.find('/') != std::string::npos) return command;
+  std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  for (std::string folder; std::getline(path, folder, ':');) {
+    const std::string candidate = folder + "/" + command;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return command;
+}
+
 }  // namespace
 
 ProcessResult run_process(const std::vector<std::string>& program_argv,
                           const ProcessOptions& options) {
-  const std::vector<std::string> argv = reachable_by_nobody(program_argv, options);
+  std::vector<std::string> argv = reachable_by_nobody(program_argv, options);
+  argv.insert(argv.begin(), options.run_under.begin(), options.run_under.end());
+  if (!options.run_under.empty()) argv[0] = find_in_path(argv[0]);
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();

@@ -20,6 +20,8 @@ struct ProcessResult {
   std::string err;     // standard error
 };
 
+// The child never dumps core (a core file is the system's doing, not the program's), and starts
+// with the default action for SIGPIPE whatever the test process does with it.
 struct ProcessOptions {
   std::string input{};           // becomes standard input, then end of file
   std::string cwd{};             // working directory of the child; empty: unchanged
@@ -27,9 +29,15 @@ struct ProcessOptions {
                                  // program in `cwd`, which must then be set)
   // Limits set in the child before it starts the program (setrlimit); 0: none set.
   std::size_t address_space_limit = 0;  // bytes (RLIMIT_AS)
-  std::size_t file_size_limit = 0;      // bytes (RLIMIT_FSIZE); SIGXFSZ is then ignored, as a
-                                        // shell script under `ulimit -f` would, so that a write
-                                        // past the limit fails with EFBIG
+  std::size_t file_size_limit = 0;      // bytes (RLIMIT_FSIZE); SIGXFSZ keeps its default
+                                        // action: the program itself must make a write past the
+                                        // limit fail with EFBIG
+  std::size_t stack_limit = 0;          // bytes (RLIMIT_STACK)
+  // Descriptors closed in the child, among 0 (standard input), 1 and 2, as a careless caller
+  // might start the program.
+  std::vector<int> closed_descriptors{};
+  // A command that starts the program (a tracer, an emulator), put in front of it.
+  std::vector<std::string> run_under{};
   // Sends `signal_to_send` once `signal_when(child's pid)` first holds (polled about every 20 ms).
   std::function<bool(pid_t)> signal_when{};
   int signal_to_send = 0;

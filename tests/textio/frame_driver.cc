@@ -7,6 +7,7 @@
 
 #include "textio/frame.h"
 #include "textio/io.h"
+#include "textio/platform.h"
 #include "textio/statement.h"
 #include "textio/stream.h"
 #include "textio/unit.h"
@@ -85,6 +86,16 @@ void MAIN__() {
     open_unit_11(arg(2));
     write_record_to_unit_11(arg(3));
     f__fatal(113, "malloc failure");
+  } else if (scene == "fault") {  // fault <open|close> <errno> <name>: OPEN, a record, CLOSE
+    const std::string operation = arg(2);
+    as_after_formatted_read();
+    report_context().reading = false;
+    platform::inject_fault_for_testing(
+        operation == "open" ? platform::Fault::open : platform::Fault::close, std::atoi(arg(3)));
+    open_unit_11(arg(4));
+    write_record_to_unit_11("row 1");
+    static constexpr cllist kClose{.unit = 11};
+    f_clos(&kClose);
   } else if (scene == "recursion") {
     const cilist list{.unit = 6};
     begin_statement(&list);

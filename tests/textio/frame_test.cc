@@ -177,20 +177,26 @@ TEST(FatalReportDeathTest, ReadOnlyTableFailsAtItsFirstWrite) {
   EXPECT_EQ(read_file(dir.file("old.csv")), "old table\r\n");
 }
 
-// Interrupt and termination end the run with status 1 after closing the units; a written file
-// ends after the last record written.
+// Every terminating signal ends the run its own way, and a written file ends after the last
+// record written: interrupt and termination with their message and status 1, floating-point
+// exception and abort with theirs and an abort, hang-up, quit and a broken pipe as the signal
+// itself ends a process (no message).
 struct SignalCase {
   int signal;
   std::string err;
-  int exit_code;  // -1: ended by SIGABRT
+  int exit_code;    // -1: ended by `ended_by`
+  int ended_by = 0;
 };
 
 TEST(SignalDeathTest, EachSignalHasItsMessageAndEnd) {
   const SignalCase cases[] = {
       {SIGINT, "Interrupt\r\n", 1},
       {SIGTERM, "Killed\r\n", 1},
-      {SIGFPE, "Floating Exception\r\n", -1},
-      {SIGABRT, "IOT Trap\r\n", -1},
+      {SIGFPE, "Floating Exception\r\n", -1, SIGABRT},
+      {SIGABRT, "IOT Trap\r\n", -1, SIGABRT},
+      {SIGHUP, "", -1, SIGHUP},
+      {SIGQUIT, "", -1, SIGQUIT},
+      {SIGPIPE, "", -1, SIGPIPE},
   };
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.signal);
@@ -200,11 +206,41 @@ TEST(SignalDeathTest, EachSignalHasItsMessageAndEnd) {
         drive({"write-and-signal", "table.csv", "row 1", std::to_string(c.signal)}, dir);
     EXPECT_EQ(r.err, c.err);
     if (c.exit_code < 0) {
-      EXPECT_EQ(r.signal, SIGABRT);
+      EXPECT_EQ(r.signal, c.ended_by);
     } else {
       EXPECT_EQ(r.exit_code, c.exit_code);
     }
     EXPECT_EQ(read_file(dir.file("table.csv")), "row 1\r\n");
+  }
+}
+
+// Failures that the platform reports with its own codes, made through the seam's fault hook: a
+// CLOSE that fails (write-back errors surface there on network file systems) ends the run with
+// a report, never with status 0; a code of 100 or more keeps the platform's own message (122 is
+// also a number of the layer's table, "subscript for scalar variable").
+struct FaultCase {
+  const char* operation;
+  int code;
+  std::string first_line;
+  const char* left;  // the file afterwards
+};
+
+TEST(FatalReportDeathTest, PlatformFailuresShowThePlatformsMessage) {
+  const FaultCase cases[] = {
+      {"close", EIO, std::string("close: ") + std::strerror(EIO), "row 1\r\n"},
+      {"close", EDQUOT, std::string("close: ") + std::strerror(EDQUOT), "row 1\r\n"},
+      {"open", EDQUOT, std::string("open: ") + std::strerror(EDQUOT), "older\r\n"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    TempDir dir;
+    write_file(dir.file("table.csv"), "older\r\n");
+    const ProcessResult r =
+        drive({"fault", c.operation, std::to_string(c.code), "table.csv"}, dir);
+    EXPECT_EQ(r.signal, SIGABRT);
+    EXPECT_EQ(r.err, c.first_line + "\r\napparent state: unit 11 named table.csv\r\n"
+                                     "lately writing sequential formatted external IO\r\n");
+    EXPECT_EQ(read_file(dir.file("table.csv")), c.left);
   }
 }
 

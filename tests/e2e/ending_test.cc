@@ -1,0 +1,144 @@
+// However a run ends, the table on disk is a prefix of whole lines of the table a normal run
+// writes (possibly empty, or the header alone), never holds older content, and the ground-motion
+// file is unchanged unless it is the table itself.
+//
+// Each run is ended by one of SIGKILL, SIGHUP, SIGQUIT, SIGPIPE, SIGINT, SIGTERM, SIGABRT or a
+// file size limit, at moments chosen by counting the program's system calls under strace: before
+// the table is touched, as its header goes out, as the sweep's threads start, after the first, a
+// middle and the last row but one, and as the run exits. Without strace (it is not part of a
+// plain machine) that part is skipped.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/run_process.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr int kSamples = 40;
+
+bool have_strace() { return ::access("/usr/bin/strace", X_OK) == 0; }
+
+// Where the run is ended: as the `when`-th call of `syscall` is entered, before it is made. The
+// program makes one write per console line and per table record, so writes 1 to 7 are the
+// dialogue, write 8 the header line and write 8 + k row k.
+struct Moment {
+  const char* name;
+  const char* syscall;
+  int when;
+};
+constexpr Moment kMoments[] = {
+    {"before the first console line, the table untouched", "write", 1},
+    {"as the header line goes out", "write", 8},
+    {"as the sweep's threads start", "clone,clone3", 1},
+    {"after the first row", "write", 10},
+    {"after a middle row", "write", 9 + 1495},
+    {"before the last row", "write", 8 + kRows},
+    {"after the last row, as the run exits", "exit_group", 1},
+};
+
+struct Ending {
+  const char* name;
+  int signal;
+};
+constexpr Ending kEndings[] = {
+    {"SIGKILL", SIGKILL}, {"SIGHUP", SIGHUP},   {"SIGQUIT", SIGQUIT}, {"SIGPIPE", SIGPIPE},
+    {"SIGINT", SIGINT},   {"SIGTERM", SIGTERM}, {"SIGABRT", SIGABRT},
+};
+
+// The two places a table can be written over: an older, longer table of that name, and the
+// ground-motion file itself (the same name for both answers).
+struct Scene {
+  const char* name;
+  const char* table_name;
+};
+constexpr Scene kScenes[] = {{"over an older, longer table", "spectra.csv"},
+                             {"over the ground-motion file", "q.csv"}};
+
+class RunEnding : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_UNLESS_NATIVE("signals and resource limits");
+    TempDir dir;
+    write_file(dir.file("q.csv"), record_text_);
+    table_ = run_program(dir, "q.csv\n0.05\nspectra.csv\n").table;
+    ASSERT_EQ(table_.size(), 1002u + 901u * kRows);
+  }
+
+  // Runs one scene with `options` and checks what it left. Returns the table file's length.
+  std::size_t run_and_check(const Scene& scene, ProcessOptions options) {
+    TempDir dir;
+    const std::string older(5'000'000, '#');
+    write_file(dir.file("q.csv"), record_text_);
+    const bool own_name = std::string(scene.table_name) == "q.csv";
+    if (!own_name) write_file(dir.file(scene.table_name), older);
+    const std::string answers = std::string("q.csv\n0.05\n") + scene.table_name + "\n";
+    const ProgramRun run = run_program(dir, answers, options, scene.table_name);
+
+    const std::string& left = run.table;
+    const std::string& before = own_name ? record_text_ : older;
+    if (left != before) {
+      // Written: a prefix of whole lines of the table, nothing older after it.
+      EXPECT_TRUE(table_.compare(0, left.size(), left) == 0)
+          << "not a prefix of the table: " << first_difference(left, table_);
+      EXPECT_TRUE(left.empty() || left.size() == 1002 || (left.size() - 1002) % 901 == 0)
+          << "ends inside a line: " << left.size() << " bytes";
+    }
+    if (!own_name) {
+      EXPECT_EQ(read_file(dir.file("q.csv")), record_text_);
+    }
+    return left.size();
+  }
+
+  const std::string record_text_ = record(kSamples, 0.01, shaking);
+  std::string table_;
+};
+
+TEST_F(RunEnding, SignalsAtEveryMomentLeaveAPrefixOfWholeLines) {
+  if (!have_strace()) GTEST_SKIP() << "strace is not installed (apt-get install strace)";
+  int endings = 0;
+  for (const Scene& scene : kScenes) {
+    for (const Ending& ending : kEndings) {
+      for (const Moment& moment : kMoments) {
+        SCOPED_TRACE(std::string(scene.name) + ", " + ending.name + " " + moment.name);
+        ProcessOptions options;
+        options.run_under = {"/usr/bin/strace",
+                             "-f",
+                             "-qq",
+                             "-o",
+                             "/dev/null",
+                             "-e",
+                             std::string("inject=") + moment.syscall +
+                                 ":signal=" + ending.name + ":when=" +
+                                 std::to_string(moment.when)};
+        run_and_check(scene, options);
+        ++endings;
+      }
+    }
+  }
+  RecordProperty("endings", endings);
+  EXPECT_EQ(endings, 2 * 7 * 7);
+}
+
+// A file size limit: the write that would pass it fails (the run reports it and ends), whatever
+// record it falls in.
+TEST_F(RunEnding, FileSizeLimitsLeaveAPrefixOfWholeLines) {
+  const std::size_t limits[] = {500, 1002 + 450, 1002 + 901 * 1500 + 300, 1002 + 901 * kRows - 1};
+  for (const Scene& scene : kScenes) {
+    for (const std::size_t limit : limits) {
+      SCOPED_TRACE(std::string(scene.name) + ", limit " + std::to_string(limit));
+      ProcessOptions options;
+      options.file_size_limit = limit;
+      const std::size_t left = run_and_check(scene, options);
+      EXPECT_LE(left, limit);
+    }
+  }
+}
+
+}  // namespace

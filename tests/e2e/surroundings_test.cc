@@ -1,0 +1,165 @@
+// The program in hostile surroundings: standard streams closed at start, a ground-motion file it
+// may write but not read, FIFOs and pipes, a small stack. Each run must end as a user expects
+// and touch no file but the table.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/run_process.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string kRecord = record(30, 0.01, shaking);
+const std::string kAnswers = "q.csv\n0.05\nspectra.csv\n";
+
+// The table of a normal run on kRecord.
+const std::string& normal_table() {
+  static const std::string table = [] {
+    TempDir dir;
+    write_file(dir.file("q.csv"), kRecord);
+    return run_program(dir, kAnswers).table;
+  }();
+  return table;
+}
+
+std::set<std::string> files_in(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Started with standard input, output or error closed, the program must not let the record file
+// take their place: nothing but the table is written, whether the run completes, fails or is
+// interrupted.
+struct ClosedCase {
+  const char* title;
+  std::vector<int> closed;
+  std::string answers;
+  bool completes;
+  int interrupt = 0;  // a signal sent during the sweep
+};
+
+TEST(HostileSurroundings, ClosedStandardDescriptors) {
+  SKIP_UNLESS_NATIVE("descriptors closed at start");
+  const ClosedCase cases[] = {
+      {"input closed: no answers", {0}, kAnswers, false},
+      {"output closed: the dialogue goes nowhere", {1}, kAnswers, true},
+      {"error closed, a failing run", {2}, "q.csv\nabc\nspectra.csv\n", false},
+      {"output and error closed, an interrupted run", {1, 2}, kAnswers, false, SIGINT},
+  };
+  for (const ClosedCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    const std::string text = c.interrupt ? record(20000, 0.005, shaking) : kRecord;
+    write_file(dir.file("q.csv"), text);
+    ProcessOptions options;
+    options.closed_descriptors = c.closed;
+    int polls_since_open = 0;
+    if (c.interrupt) {
+      options.signal_when = [&polls_since_open](pid_t pid) {
+        if (testsupport::process_has_open(pid, "spectra.csv")) ++polls_since_open;
+        return polls_since_open >= 5;
+      };
+      options.signal_to_send = c.interrupt;
+    }
+    const ProgramRun run = run_program(dir, c.answers, options);
+    EXPECT_EQ(read_file(dir.file("q.csv")), text);
+    if (c.completes) {
+      EXPECT_EQ(run.result.exit_code, 0);
+      EXPECT_EQ(run.table, normal_table());
+    } else if (c.interrupt) {
+      EXPECT_EQ(run.result.exit_code, 1);
+      EXPECT_EQ(run.table, kHeaderLine + "\r\n");
+    } else {
+      EXPECT_TRUE(ended_abnormally(run.result));
+      EXPECT_EQ(files_in(dir), std::set<std::string>{"q.csv"});
+    }
+  }
+}
+
+// A ground-motion file the user may write but not read: OPEN never empties it, and the run ends
+// with the report of the READ that cannot read it.
+TEST(HostileSurroundings, WriteOnlyRecordIsLeftWhole) {
+  SKIP_UNLESS_NATIVE("another user");
+  TempDir dir;
+  write_file(dir.file("q.csv"), kRecord);
+  ::chmod(dir.file("q.csv").c_str(), 0222);
+  const ProgramRun run = run_program(dir, kAnswers, {.as_unprivileged = true});
+  EXPECT_TRUE(ended_abnormally(run.result));
+  EXPECT_EQ(run.result.err,
+            "read start: can't read file\r\napparent state: unit 11 named q.csv\r\n"
+            "last format: list io\r\nlately reading sequential formatted external IO\r\n");
+  ::chmod(dir.file("q.csv").c_str(), 0644);
+  EXPECT_EQ(read_file(dir.file("q.csv")), kRecord);
+}
+
+// FIFOs are opened in the direction of their first statement: a record read from one ends where
+// its writer stops, and a table written into one reaches its reader whole.
+TEST(HostileSurroundings, RecordFromAFifo) {
+  SKIP_UNLESS_NATIVE("FIFOs");
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("q.fifo").c_str(), 0644), 0);
+  std::thread writer([&dir] { std::ofstream(dir.file("q.fifo"), std::ios::binary) << kRecord; });
+  const ProgramRun run = run_program(dir, "q.fifo\n0.05\nspectra.csv\n");
+  writer.join();
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_EQ(run.table, normal_table());
+}
+
+TEST(HostileSurroundings, TableIntoAFifo) {
+  SKIP_UNLESS_NATIVE("FIFOs");
+  TempDir dir;
+  write_file(dir.file("q.csv"), kRecord);
+  ASSERT_EQ(::mkfifo(dir.file("t.fifo").c_str(), 0644), 0);
+  std::string received;
+  std::thread reader([&dir, &received] {
+    std::ifstream fifo(dir.file("t.fifo"), std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(fifo), std::istreambuf_iterator<char>());
+  });
+  const ProgramRun run = run_program(dir, "q.csv\n0.05\nt.fifo\n");
+  reader.join();
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_TRUE(received == normal_table()) << first_difference(received, normal_table());
+}
+
+// /dev/stdout with standard output a pipe: neither a position nor a length to cut at.
+TEST(HostileSurroundings, TableIntoAPipe) {
+  SKIP_UNLESS_NATIVE("/dev/stdout");
+  TempDir dir;
+  write_file(dir.file("q.csv"), kRecord);
+  const ProgramRun run = run_program(dir, "q.csv\n0.05\n/dev/stdout\n");
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.result.err, "");
+  const std::string expected = console(" nn and DT= 30  0.00999999978") + normal_table();
+  EXPECT_TRUE(run.result.out == expected) << first_difference(run.result.out, expected);
+}
+
+// The arrays are static and so is the sweep's coefficient table: a 128 KiB stack is plenty, for
+// the main thread and for the sweep's threads, which get the same size.
+TEST(HostileSurroundings, SmallStack) {
+  SKIP_UNLESS_NATIVE("resource limits");
+  TempDir dir;
+  write_file(dir.file("q.csv"), kRecord);
+  const ProgramRun run = run_program(dir, kAnswers, {.stack_limit = 128 * 1024});
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.result.signal, 0);
+  EXPECT_EQ(run.table, normal_table());
+}
+
+}  // namespace
