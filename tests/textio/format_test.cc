@@ -10,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -786,6 +787,24 @@ TEST_F(FormattedStatements, HostileWritesEndWithAReportedFailure) {
     EXPECT_FALSE(io_in_progress());
     EXPECT_EQ(file_bytes(), "");  // the partly built record is not written
   }
+}
+
+// Work in proportion to a statement's items is never refused: two million Reals through the row
+// format walk far more than the ten million operations a statement may take without items.
+TEST_F(FormattedStatements, LongItemListsAreNeverRefused) {
+  constexpr int kItems = 2'000'001;
+  std::vector<float> values(kItems, 1.5f);
+  connect_for_writing();
+  const cilist list{.err = 1, .unit = 11, .format = kRowFormat};
+  const integer count = kItems;
+  ASSERT_EQ(s_wsfe(&list), 0);
+  ASSERT_EQ(do_fio(&count, reinterpret_cast<char*>(values.data()), sizeof(float)), 0);
+  ASSERT_EQ(e_wsfe(), 0);
+  const std::string bytes = file_bytes();
+  // Every item is one field with one decimal point; the first record holds 100 of them, and each
+  // later one starts again at the group of 99.
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '.'), kItems);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 1 + (kItems - 100 + 98) / 99);
 }
 
 TEST_F(FormattedStatements, LiteralsWrittenInALongLoopAreNotIdle) {

@@ -3,8 +3,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -99,6 +102,99 @@ TEST_F(UnitTable, WrittenFileEndsAfterTheLastByteWritten) {
   write_record(11, "0.05,1.00");
   ASSERT_EQ(close(11), 0);
   EXPECT_EQ(read_file("table.csv"), "period(s),Acc\r\n0.05,1.00\r\n");
+}
+
+// Nothing older survives behind the first record: the file is cut where writing starts, not only
+// at CLOSE, so a run that ends before its CLOSE leaves no mix of two runs.
+TEST_F(UnitTable, FileIsCutWhereWritingStarts) {
+  write_file("table.csv", std::string(10000, 'z'));
+  ASSERT_EQ(open(11, "table.csv"), 0);
+  EXPECT_EQ(read_file("table.csv"), std::string(10000, 'z'));  // untouched until written
+  write_record(11, "header");
+  EXPECT_EQ(read_file("table.csv"), "header\r\n");
+  write_record(11, "row 1");
+  EXPECT_EQ(read_file("table.csv"), "header\r\nrow 1\r\n");
+}
+
+// An existing file that allows only writing is opened write-only and never emptied; its READ
+// then fails, and the file is as it was.
+TEST_F(UnitTable, WriteOnlyFileIsNeverEmptied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root from reading";
+  write_file("quake.csv", "t,a1\r\n0.00,1.5\r\n");
+  ASSERT_EQ(::chmod("quake.csv", 0200), 0);
+  ASSERT_EQ(open(11, "quake.csv"), 0);
+  EXPECT_EQ(unit_at(11).access, kWriteOnly);
+  EXPECT_EQ(switch_to_reading(unit_at(11)), 126);
+  ASSERT_EQ(close(11), 0);
+  ASSERT_EQ(::chmod("quake.csv", 0600), 0);
+  EXPECT_EQ(read_file("quake.csv"), "t,a1\r\n0.00,1.5\r\n");
+}
+
+// OPEN's and CLOSE's specifiers are acted on or refused, never ignored.
+struct SpecifierCase {
+  const char* title;
+  olist list;        // unit 11, err 1; file "t.csv" unless the list names none
+  bool exists;       // t.csv exists (holding "old") before the OPEN
+  integer status;    // of the OPEN
+  const char* left;  // t.csv after OPEN, a record "new" when the OPEN succeeded, and CLOSE;
+                     // null: no such file
+};
+
+TEST_F(UnitTable, OpenSpecifiersAreActedOnOrRefused) {
+  const SpecifierCase cases[] = {
+      {"status unknown keeps the file", {.stat = "UNKNOWN"}, true, 0, "new\r\n"},
+      {"status old on a missing file", {.stat = "old"}, false, ENOENT, nullptr},
+      {"status old on an existing file", {.stat = "old "}, true, 0, "new\r\n"},
+      {"status new on an existing file", {.stat = "new"}, true, 128, "old"},
+      {"status new on a missing file", {.stat = "new"}, false, 0, "new\r\n"},
+      {"status replace", {.stat = "replace"}, true, 0, "new\r\n"},
+      {"status scratch leaves no file", {.stat = "scratch"}, false, 0, nullptr},
+      {"an unknown status", {.stat = "maybe"}, true, EINVAL, "old"},
+      {"access sequential", {.access = "sequential"}, true, 0, "new\r\n"},
+      {"access direct", {.access = "direct"}, true, 104, "old"},
+      {"access append", {.access = "append"}, true, 129, "old"},
+      {"form formatted", {.form = "formatted"}, true, 0, "new\r\n"},
+      {"form unformatted", {.form = "unformatted"}, true, 103, "old"},
+      {"a record length", {.recl = 80}, true, EINVAL, "old"},
+      {"blank null", {.blank = "null"}, true, 0, "new\r\n"},
+      {"blank zero", {.blank = "zero"}, true, EINVAL, "old"},
+  };
+  for (const SpecifierCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_NO_FATAL_FAILURE(TearDown());
+    ASSERT_NO_FATAL_FAILURE(SetUp());
+    std::remove("t.csv");
+    if (c.exists) write_file("t.csv", "old");
+    olist list = c.list;
+    list.err = 1;
+    list.unit = 11;
+    list.file = "t.csv";
+    list.filelen = 5;
+    ASSERT_EQ(f_open(&list), c.status);
+    if (c.status == 0) {
+      write_record(11, "new");
+      ASSERT_EQ(close(11), 0);
+    }
+    if (c.left) {
+      EXPECT_EQ(read_file("t.csv"), c.left);
+    } else {
+      EXPECT_FALSE(file_exists("t.csv"));
+    }
+  }
+}
+
+TEST_F(UnitTable, CloseStatusDeleteRemovesTheFile) {
+  ASSERT_EQ(open(11, "t.csv"), 0);
+  write_record(11, "gone");
+  const cllist remove{.unit = 11, .stat = "DELETE"};
+  ASSERT_EQ(f_clos(&remove), 0);
+  EXPECT_FALSE(file_exists("t.csv"));
+  ASSERT_EQ(open(11, "t.csv"), 0);
+  const cllist unknown{.err = 1, .unit = 11, .stat = "shred"};
+  EXPECT_EQ(f_clos(&unknown), EINVAL);
+  const cllist keep{.unit = 11, .stat = "keep"};
+  ASSERT_EQ(f_clos(&keep), 0);
+  EXPECT_TRUE(file_exists("t.csv"));
 }
 
 TEST_F(UnitTable, WrittenFileLongerThanBeforeIsKeptWhole) {
