@@ -9,7 +9,13 @@ JOBS ?= $(shell nproc)
 # What the tests and benchmarks need, as Debian names it (the CI script installs the same).
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev
 
-.PHONY: configure build program run test googletest clean
+# Cross builds: Windows x86-64 (MinGW-w64) and Linux arm64, each in a folder of its own.
+WINDOWS_BUILD ?= build-windows
+ARM64_BUILD ?= build-arm64
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix
+ARM64_PACKAGES = g++-aarch64-linux-gnu
+
+.PHONY: configure build program run test googletest clean windows arm64
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -56,5 +62,27 @@ googletest:
 	  exit 1; \
 	fi
 
+# respx_7waves.exe: Release, static, no DLL beyond the system ones.
+windows:
+	@$(call need,x86_64-w64-mingw32-g++-posix,$(WINDOWS_PACKAGES))
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRESPX_BENCH=OFF -DRESPX_WERROR=OFF
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target respx_7waves
+
+arm64:
+	@$(call need,aarch64-linux-gnu-g++,$(ARM64_PACKAGES))
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRESPX_BENCH=OFF -DRESPX_WERROR=OFF
+	cmake --build $(ARM64_BUILD) -j $(JOBS) --target respx_7waves
+
+# $(call need,COMMAND,PACKAGES): COMMAND is found, or the packages are installed when we are root
+# with apt-get, or make stops with the command to run.
+need = if command -v $(1) >/dev/null 2>&1; then :; \
+  elif [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+    echo "$(1) is missing: installing $(2)"; \
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(2); \
+  else echo "$(1) is missing. Install it, then run make again:"; \
+    echo "  sudo apt-get install -y $(2)"; exit 1; fi
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(ARM64_BUILD)
