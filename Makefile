@@ -14,8 +14,16 @@ WINDOWS_BUILD ?= build-windows
 ARM64_BUILD ?= build-arm64
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix
 ARM64_PACKAGES = g++-aarch64-linux-gnu
+WINE_PACKAGES = wine64 wine
+QEMU_PACKAGES = qemu-user
+GOOGLETEST_SOURCES = googletest
+# Wine keeps its state in a prefix of its own, made at the first start (about 10 s).
+export WINEDEBUG = -all
+export WINEPREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
+QEMU = qemu-aarch64 -L /usr/aarch64-linux-gnu
 
-.PHONY: configure build program run test googletest clean windows arm64
+.PHONY: configure build program run test googletest clean windows arm64 test-windows \
+  test-arm64 host-e2e
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -74,6 +82,47 @@ arm64:
 	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRESPX_BENCH=OFF -DRESPX_WERROR=OFF
 	cmake --build $(ARM64_BUILD) -j $(JOBS) --target respx_7waves
+
+# The cross-built suites run under their emulator (ctest starts each through it); the end-to-end
+# cases run from this host, starting the cross-built program through the emulator and comparing
+# the same bytes as for the Linux program.
+test-windows: host-e2e
+	@$(call need,x86_64-w64-mingw32-g++-posix,$(WINDOWS_PACKAGES))
+	@$(call need,wine,$(WINE_PACKAGES))
+	@$(call need_file,/usr/src/googletest/CMakeLists.txt,$(GOOGLETEST_SOURCES))
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRESPX_BENCH=OFF -DRESPX_WERROR=ON
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	$(call run_e2e,$(abspath $(WINDOWS_BUILD))/bin/respx_7waves.exe,wine)
+
+test-arm64: host-e2e
+	@$(call need,aarch64-linux-gnu-g++,$(ARM64_PACKAGES))
+	@$(call need,qemu-aarch64,$(QEMU_PACKAGES))
+	@$(call need_file,/usr/src/googletest/CMakeLists.txt,$(GOOGLETEST_SOURCES))
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRESPX_BENCH=OFF -DRESPX_WERROR=ON
+	cmake --build $(ARM64_BUILD) -j $(JOBS)
+	ctest --test-dir $(ARM64_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	$(call run_e2e,$(abspath $(ARM64_BUILD))/bin/respx_7waves,$(QEMU))
+
+# The host's end-to-end suites, built in $(BUILD).
+host-e2e: googletest
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRESPX_WERROR=ON \
+	  $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target e2e_test ending_test surroundings_test
+
+# $(call run_e2e,PROGRAM,EMULATOR): every end-to-end suite against PROGRAM started under EMULATOR.
+run_e2e = for suite in e2e_test ending_test surroundings_test; do \
+  RESPX_PROGRAM='$(1)' RESPX_RUN_UNDER='$(2)' $(BUILD)/bin/$$suite --gtest_brief=1 || exit 1; done
+
+# $(call need_file,PATH,PACKAGES): like need, for a file rather than a command.
+need_file = if [ -e $(1) ]; then :; \
+  elif [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then \
+    echo "$(1) is missing: installing $(2)"; \
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $(2); \
+  else echo "$(1) is missing. Install it, then run make again:"; \
+    echo "  sudo apt-get install -y $(2)"; exit 1; fi
 
 # $(call need,COMMAND,PACKAGES): COMMAND is found, or the packages are installed when we are root
 # with apt-get, or make stops with the command to run.

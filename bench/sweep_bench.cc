@@ -96,8 +96,8 @@ void BM_SweepFast(benchmark::State& state) {
 BENCHMARK(BM_SweepFast)->ArgName("threads")->Arg(2)->Arg(1)->MinTime(2.0)->Unit(
     benchmark::kMillisecond);
 
-// Each vector path alone, one thread (0 portable, 1 AVX2, 2 AVX-512); a path this CPU lacks is
-// skipped.
+// Each vector path alone, one thread (0 portable, 1 AVX2, 2 AVX-512, 3 NEON); a path this CPU
+// lacks is skipped.
 void BM_SweepPath(benchmark::State& state) {
   const auto path = static_cast<spectrum::VectorPath>(state.range(0) + 1);
   if (!spectrum::vector_path_available(path)) {
@@ -114,7 +114,7 @@ void BM_SweepPath(benchmark::State& state) {
     state.SkipWithError("spectra differ from the reference");
   }
 }
-BENCHMARK(BM_SweepPath)->ArgName("path")->DenseRange(0, 2)->Iterations(1)->Unit(
+BENCHMARK(BM_SweepPath)->ArgName("path")->DenseRange(0, 3)->Iterations(1)->Unit(
     benchmark::kMillisecond);
 
 // Console output as usual, plus each run's seconds per iteration by name.

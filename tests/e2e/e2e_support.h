@@ -91,6 +91,12 @@ inline std::vector<std::string> run_under() {
 }
 
 inline bool under_emulator() { return !run_under().empty(); }
+inline bool run_under_contains(const std::string& word) {
+  for (const std::string& w : run_under()) {
+    if (w.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
 inline bool under_wine() {
   const std::vector<std::string> words = run_under();
   return !words.empty() && words[0].find("wine") != std::string::npos;

@@ -324,6 +324,7 @@ TEST(EndToEndDeathTest, MissingRecordFileIsLeftEmpty) {
 }
 
 TEST(EndToEndDeathTest, ReadOnlyTableIsRefusedBeforeTheSweep) {
+  SKIP_UNLESS_NATIVE("another user");
   // Run as user nobody when the tests run as root: permission bits do not stop root from writing.
   TempDir dir;
   write_file(dir.file("q.csv"), record(10, 0.01, shaking));
@@ -358,6 +359,10 @@ TEST(EndToEndDeathTest, TooManyRowsEndTheRunBeforeTheTable) {
 }
 
 TEST(EndToEnd, ExactlyTheRowLimitIsAccepted) {
+  if (run_under_contains("qemu")) {
+    GTEST_SKIP() << "a sweep of 33,000 samples takes about four minutes under qemu's emulation; "
+                    "natively and under Wine it runs in a second";
+  }
   TempDir dir;
   std::string text = header_titles();
   for (int i = 0; i < 33000; ++i) text += row(i * 0.001, 0) + "\n";
@@ -410,6 +415,7 @@ std::string complete_table() {
 // signal it sends ignored as a shell script would): the run ends with the fatal report of the
 // failed write, and the file holds complete records only, exactly as far as they went out.
 TEST(EndToEndDeathTest, FailedTableWriteIsReportedAndCutAtALastCompleteRecord) {
+  SKIP_UNLESS_NATIVE("resource limits");
   const std::string full = complete_table();
   ASSERT_EQ(full.size(), 1002u + 2991u * 901u);
   for (const bool old_table : {false, true}) {
@@ -435,6 +441,7 @@ TEST(EndToEndDeathTest, FailedTableWriteIsReportedAndCutAtALastCompleteRecord) {
 }
 
 TEST(EndToEndDeathTest, TableOnAFullDeviceIsReported) {
+  SKIP_UNLESS_NATIVE("/dev/full");
   TempDir dir;
   write_file(dir.file("q.csv"), record(10, 0.01, shaking));
   const ProgramRun run = run_program(dir, "q.csv\n0.05\n/dev/full\n");
@@ -500,7 +507,7 @@ TEST(EndToEndDeathTest, HostileRecordFiles) {
     TempDir dir;
     write_file(dir.file("q.csv"), c.text);
     const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n",
-                                       {.address_space_limit = kHostileAddressSpace});
+                                       {.address_space_limit = under_emulator() ? 0 : kHostileAddressSpace});
     if (c.nn_and_dt) {
       EXPECT_EQ(run.result.exit_code, 0);
       EXPECT_EQ(run.result.err, "");

@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 for case_dir in "$here"/*/; do
   [ -f "$case_dir/stdin" ] || continue
   scratch=$(mktemp -d)
-  find "$case_dir" -maxdepth 1 -type f ! -name stdin ! -name README -exec cp {} "$scratch/" \;
+  find "$case_dir" -maxdepth 1 \( -type f -o -type l \) ! -name stdin ! -name README \
+    -exec cp -L {} "$scratch/" \;
   (cd "$scratch" && "$program" < "$case_dir/stdin" > "$scratch/.stdout") || true
   mkdir -p "$case_dir/expected"
   cp "$scratch/.stdout" "$case_dir/expected/stdout"

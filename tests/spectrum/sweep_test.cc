@@ -4,8 +4,10 @@
 #include "spectrum/sweep.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <pthread.h>
 #include <unistd.h>
+#endif
 
 #include <bit>
 #include <chrono>
@@ -113,7 +115,7 @@ TEST_P(SweepMatchesReference, BitForBit) {
   expected->fill();
   run_reference(*record, c.n, c.nn, c.dt, c.h, *expected);
   for (VectorPath path : {VectorPath::portable, VectorPath::avx2, VectorPath::avx512,
-                          VectorPath::automatic}) {
+                          VectorPath::neon, VectorPath::automatic}) {
     if (!spectrum::vector_path_available(path)) continue;
     for (int threads : {1, 3}) {
       SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", threads "
@@ -134,8 +136,16 @@ TEST(SweepPaths, ChoiceOfPath) {
   // Not a requirement of the sweep; it says which paths the test above really covered.
   RecordProperty("avx2", spectrum::vector_path_available(VectorPath::avx2) ? "yes" : "no");
   RecordProperty("avx512", spectrum::vector_path_available(VectorPath::avx512) ? "yes" : "no");
+  RecordProperty("neon", spectrum::vector_path_available(VectorPath::neon) ? "yes" : "no");
   EXPECT_EQ(spectrum::chosen_vector_path(VectorPath::portable), VectorPath::portable);
   EXPECT_NE(spectrum::chosen_vector_path(VectorPath::automatic), VectorPath::automatic);
+#if defined(__aarch64__)
+  // Every aarch64 CPU has NEON, and no x86 path exists there.
+  EXPECT_EQ(spectrum::chosen_vector_path(VectorPath::automatic), VectorPath::neon);
+  EXPECT_FALSE(spectrum::vector_path_available(VectorPath::avx2));
+#elif defined(__x86_64__)
+  EXPECT_FALSE(spectrum::vector_path_available(VectorPath::neon));
+#endif
 }
 
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
@@ -227,19 +237,25 @@ TEST(Sweep, DegenerateInputsGiveZeroOrNan) {
 TEST(Sweep, NoAllocationAndSignalMaskRestored) {
   const auto record = make_record(2, 100);
   auto s = std::make_unique<Spectra>();
+#if !defined(_WIN32)  // no signal masks there: console events come on a thread of their own
   sigset_t before;
   pthread_sigmask(SIG_SETMASK, nullptr, &before);
+#endif
   ASSERT_TRUE(testsupport::allocations_are_counted());
   const long allocations_before = testsupport::allocations();
   run_sweep(*record, 2, 100, 0.01F, 0.05F, *s, {.threads = 1});
   EXPECT_EQ(testsupport::allocations() - allocations_before, 0);
   run_sweep(*record, 2, 100, 0.01F, 0.05F, *s, {.threads = 3});
+#if !defined(_WIN32)
   sigset_t after;
   pthread_sigmask(SIG_SETMASK, nullptr, &after);
   EXPECT_EQ(sigismember(&before, SIGINT), sigismember(&after, SIGINT));
   EXPECT_EQ(sigismember(&before, SIGTERM), sigismember(&after, SIGTERM));
   EXPECT_EQ(sigismember(&after, SIGINT), 0);
+#endif
 }
+
+#if !defined(_WIN32)  // signals sent by kill
 
 pthread_t main_thread;
 
@@ -272,5 +288,6 @@ TEST(SweepDeathTest, InterruptDuringSweepIsHandledOnCallingThread) {
   };
   EXPECT_EXIT(body(), testing::ExitedWithCode(1), "");
 }
+#endif
 
 }  // namespace

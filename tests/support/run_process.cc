@@ -151,18 +151,6 @@ ProcessResult run_process(const std::vector<std::string>& program_argv,
   return result;
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "respx-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-  ::chmod(pattern.c_str(), 0777);  // reachable by an unprivileged child too
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 bool process_has_open(pid_t pid, const std::string& name) {
   std::error_code error;
   const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
@@ -175,29 +163,5 @@ bool process_has_open(pid_t pid, const std::string& name) {
   }
   return false;
 }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string read_stream(std::FILE* stream) {
-  std::fflush(stream);
-  std::rewind(stream);
-  std::string bytes;
-  char block[4096];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, stream)) > 0;) bytes.append(block, n);
-  std::rewind(stream);
-  return bytes;
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
 }  // namespace testsupport

@@ -4,6 +4,11 @@
 #define TESTS_SUPPORT_RUN_PROCESS_H_
 
 #include <sys/types.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+#include <csignal>
 
 #include <cstddef>
 #include <cstdio>
@@ -11,7 +16,42 @@
 #include <string>
 #include <vector>
 
+// Test suites cross-built for another system or CPU run under an emulator (Wine, qemu-user) that
+// cannot start a further program of theirs, and Windows lacks some POSIX means. The tests that
+// need them say so and skip there; everything else runs on every target.
+#if defined(RESPX_CROSS_TESTS)
+#define SKIP_WITHOUT_CHILD_PROCESSES() \
+  GTEST_SKIP() << "needs child processes, which the emulated tests cannot start"
+#else
+#define SKIP_WITHOUT_CHILD_PROCESSES() static_cast<void>(0)
+#endif
+#if defined(_WIN32)
+#define SKIP_WITHOUT_POSIX(means) GTEST_SKIP() << "needs " means ", which Windows does not have"
+#else
+#define SKIP_WITHOUT_POSIX(means) static_cast<void>(0)
+#endif
+
+// gtest captures a dying child's standard error in text mode on Windows, which drops the CR of
+// every CR LF the reports end their lines with: the report's bytes are checked there end to end,
+// from the host, against the Windows program.
+#if defined(_WIN32)
+#define SKIP_REPORT_DEATH_TEST_ON_WINDOWS() \
+  GTEST_SKIP() << "gtest's capture of standard error on Windows drops the CR of CR LF"
+#else
+#define SKIP_REPORT_DEATH_TEST_ON_WINDOWS() static_cast<void>(0)
+#endif
+
 namespace testsupport {
+
+// How a test process that aborts ends, for EXPECT_EXIT: by SIGABRT on POSIX systems, with status 3
+// on Windows.
+inline std::function<bool(int)> aborted() {
+#if defined(_WIN32)
+  return [](int status) { return status == 3; };
+#else
+  return [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT; };
+#endif
+}
 
 struct ProcessResult {
   int exit_code = -1;  // exit status, or -1 when a signal ended the process

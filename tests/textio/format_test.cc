@@ -4,7 +4,9 @@
 #include "textio/record_buffer.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <cmath>
@@ -646,6 +648,7 @@ ProcessResult driver(const std::vector<std::string>& args, const std::string& in
 }
 
 TEST(FormattedConsole, FileNameReadsEchoedOnStandardOutput) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const ProcessResult r =
       driver({"read-names", "3"}, "quake.csv\r\n a name longer than twenty.csv\n\n");
   EXPECT_EQ(r.exit_code, 0);
@@ -657,6 +660,7 @@ TEST(FormattedConsole, FileNameReadsEchoedOnStandardOutput) {
 }
 
 TEST(FormattedConsole, RowOnStandardOutputEndsInCrLf) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const ProcessResult r = driver({"row", "100"});
   EXPECT_EQ(r.exit_code, 0);
   std::string row = "  1.0000";
@@ -674,6 +678,7 @@ const char kReportTail[] =
     "lately reading sequential formatted external IO\r\n";
 
 TEST(FormattedConsoleDeathTest, EndOfFileInsideTheFileName) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   for (const char* input : {"", "short"}) {
     SCOPED_TRACE(input);
     const ProcessResult r = driver({"read-names", "1"}, input);
@@ -684,6 +689,7 @@ TEST(FormattedConsoleDeathTest, EndOfFileInsideTheFileName) {
 }
 
 TEST(FormattedConsoleDeathTest, ReadAfterALastLineOfTwentyCharacters) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const ProcessResult r = driver({"read-names", "2"}, "exactly20characters!");
   EXPECT_EQ(r.signal, SIGABRT);
   EXPECT_EQ(r.out, "[exactly20characters!          ]\r\n");
@@ -691,6 +697,7 @@ TEST(FormattedConsoleDeathTest, ReadAfterALastLineOfTwentyCharacters) {
 }
 
 TEST(FormattedConsoleDeathTest, FormatTooComplicated) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const std::string format = "(A" + repeated(",A", 149) + ")";
   const ProcessResult r = driver({"format", format});
   EXPECT_EQ(r.signal, SIGABRT);
@@ -698,6 +705,7 @@ TEST(FormattedConsoleDeathTest, FormatTooComplicated) {
 }
 
 TEST(FormattedConsoleDeathTest, FormatErrorReport) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const ProcessResult r = driver({"format", "(I5)then more"});
   EXPECT_EQ(r.signal, SIGABRT);
   EXPECT_EQ(r.err,
@@ -711,25 +719,28 @@ TEST(FormattedConsoleDeathTest, FormatErrorReport) {
 }
 
 TEST(FormattedConsoleDeathTest, FInARead) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const ProcessResult r = driver({"f-read"}, "    1.25\n");
   EXPECT_EQ(r.signal, SIGABRT);
   EXPECT_EQ(r.err, "rd_ed, unexpected code: 6\r\n(F8.2)\r\n");
 }
 
 TEST(FormattedDeathTest, TooComplicatedAbortsInProcess) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   reset_io_for_testing();
   std::string format = repeated("'x',", 299);
   format.insert(0, 1, '(');
   format += ')';
   const cilist list{.unit = 6, .format = format.c_str()};
-  EXPECT_EXIT(s_wsfe(&list), testing::KilledBySignal(SIGABRT), "format too complicated:");
+  EXPECT_EXIT(s_wsfe(&list), testsupport::aborted(), "format too complicated:");
 }
 
 TEST(FormattedDeathTest, EndOfFileWithoutBranchAbortsInProcess) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   reset_io_for_testing();
   std::FILE* f = std::tmpfile();
   connect_stream(11, f, "names.txt");
-  EXPECT_EXIT(read_items(kNameRead, 1, kNameLength), testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(read_items(kNameRead, 1, kNameLength), testsupport::aborted(),
               "fmt: end of file\r\napparent state: unit 11 named names.txt");
   reset_io_for_testing();
 }
@@ -855,6 +866,7 @@ TEST_F(FormattedToAFullFile, WriteFailureReturnsThePlatformCode) {
 using FormattedToAFullFileDeathTest = FormattedToAFullFile;
 
 TEST_F(FormattedToAFullFileDeathTest, WriteFailureWithoutBranchIsFatal) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   const cilist list{.unit = 11, .format = "(A5)"};
   char text[5] = {'h', 'e', 'l', 'l', 'o'};
   const integer one = 1;
@@ -864,7 +876,7 @@ TEST_F(FormattedToAFullFileDeathTest, WriteFailureWithoutBranchIsFatal) {
         do_fio(&one, text, 5);
         e_wsfe();
       },
-      testing::KilledBySignal(SIGABRT),
+      testsupport::aborted(),
       std::string("fmt: ") + std::strerror(ENOSPC) +
           "\r\napparent state: unit 11 named /dev/full\r\nlast format: \\(A5\\)\r\n"
           "lately writing sequential formatted external IO\r\n");
@@ -884,6 +896,7 @@ TEST_F(FormattedToAFullFile, ConsoleWriteErrorsAreNotSeen) {
   std::fclose(f);
 }
 
+#if !defined(_WIN32)  // no file size limits there
 // Writes 100 rows to `path` under a file size limit of `limit` bytes, SIGXFSZ ignored, as the
 // program writes its table. Run in a child: the limit stays there.
 void write_rows_under_a_size_limit(const std::string& path, rlim_t limit) {
@@ -908,15 +921,17 @@ void write_rows_under_a_size_limit(const std::string& path, rlim_t limit) {
 
 // The write stops in the middle of a record; the file must end with the last complete one.
 TEST(FormattedDeathTest, FileSizeLimitCutsAtTheLastCompleteRecord) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   const std::string path = testing::TempDir() + "format_test_fsize.txt";
   std::remove(path.c_str());
   constexpr rlim_t kLimit = 20000;  // rows are 901 bytes with their line end
-  EXPECT_EXIT(write_rows_under_a_size_limit(path, kLimit), testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(write_rows_under_a_size_limit(path, kLimit), testsupport::aborted(),
               std::string("fmt: ") + std::strerror(EFBIG));
   const std::string bytes = testsupport::read_file(path);
   EXPECT_EQ(bytes.size(), (kLimit / 901) * 901);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
   std::remove(path.c_str());
 }
+#endif
 
 }  // namespace

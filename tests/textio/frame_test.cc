@@ -81,6 +81,7 @@ TEST(FatalReport, EveryNumberOfTheTableHasItsMessage) {
 }
 
 TEST(Stop, EmptyMessagePrintsNothingAndExitsZero) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   TempDir dir;
   const ProcessResult r = drive({"stop", ""}, dir);
   EXPECT_EQ(r.exit_code, 0);
@@ -89,6 +90,7 @@ TEST(Stop, EmptyMessagePrintsNothingAndExitsZero) {
 }
 
 TEST(Stop, MessageIsShownOnStandardError) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   TempDir dir;
   const ProcessResult r = drive({"stop", "done"}, dir);
   EXPECT_EQ(r.exit_code, 0);
@@ -103,6 +105,7 @@ struct ReportCase {
 };
 
 TEST(FatalReportDeathTest, ReportsEndTheRunByAbort) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const ReportCase cases[] = {
       {"missing record file",
        {"open", "quake.csv", "read-eof"},
@@ -141,6 +144,7 @@ TEST(FatalReportDeathTest, ReportsEndTheRunByAbort) {
 }
 
 TEST(FatalReportDeathTest, MissingRecordFileIsLeftEmpty) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   TempDir dir;
   drive({"open", "quake.csv", "read-eof"}, dir);
   ASSERT_TRUE(testsupport::file_exists(dir.file("quake.csv")));
@@ -148,6 +152,7 @@ TEST(FatalReportDeathTest, MissingRecordFileIsLeftEmpty) {
 }
 
 TEST(FatalReportDeathTest, WrittenFileIsCutAtTheLastRecord) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   TempDir dir;
   write_file(dir.file("table.csv"), std::string(5000, 'x'));
   const ProcessResult r = drive({"write-and-fatal", "table.csv", "header"}, dir);
@@ -156,6 +161,7 @@ TEST(FatalReportDeathTest, WrittenFileIsCutAtTheLastRecord) {
 }
 
 TEST(FatalReportDeathTest, ConsoleOutputBeforeTheReportIsKept) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   TempDir dir;
   const ProcessResult r = drive({"console-then-fatal"}, dir);
   EXPECT_EQ(r.signal, SIGABRT);
@@ -163,6 +169,7 @@ TEST(FatalReportDeathTest, ConsoleOutputBeforeTheReportIsKept) {
 }
 
 TEST(FatalReportDeathTest, ReadOnlyTableFailsAtItsFirstWrite) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   // Run unprivileged: permission bits do not stop root from writing.
   TempDir dir;
   write_file(dir.file("old.csv"), "old table\r\n");
@@ -189,14 +196,17 @@ struct SignalCase {
 };
 
 TEST(SignalDeathTest, EachSignalHasItsMessageAndEnd) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const SignalCase cases[] = {
       {SIGINT, "Interrupt\r\n", 1},
       {SIGTERM, "Killed\r\n", 1},
       {SIGFPE, "Floating Exception\r\n", -1, SIGABRT},
       {SIGABRT, "IOT Trap\r\n", -1, SIGABRT},
+#if !defined(_WIN32)
       {SIGHUP, "", -1, SIGHUP},
       {SIGQUIT, "", -1, SIGQUIT},
       {SIGPIPE, "", -1, SIGPIPE},
+#endif
   };
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(c.signal);
@@ -226,10 +236,13 @@ struct FaultCase {
 };
 
 TEST(FatalReportDeathTest, PlatformFailuresShowThePlatformsMessage) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const FaultCase cases[] = {
       {"close", EIO, std::string("close: ") + std::strerror(EIO), "row 1\r\n"},
+#if defined(EDQUOT)
       {"close", EDQUOT, std::string("close: ") + std::strerror(EDQUOT), "row 1\r\n"},
       {"open", EDQUOT, std::string("open: ") + std::strerror(EDQUOT), "older\r\n"},
+#endif
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.first_line);

@@ -807,48 +807,59 @@ const DeathCase kNumberDeaths[] = {
 };
 
 TEST_F(ListInDeathTest, RealItem) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   for (const DeathCase& c : kNumberDeaths) {
     SCOPED_TRACE(c.input);
     reset_io_for_testing();
     feed(c.input);
     std::vector<float> v = reals(1);
-    EXPECT_EXIT(read_reals(v), testing::KilledBySignal(SIGABRT), c.report);
+    EXPECT_EXIT(read_reals(v), testsupport::aborted(), c.report);
   }
 }
 
 TEST_F(ListInDeathTest, FullReportOfAnEmptyRecordFile) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   feed("");
   std::vector<std::string> words{std::string(9, ' ')};
-  EXPECT_EXIT(read_words(words), testing::KilledBySignal(SIGABRT),
+#if defined(RESPX_CROSS_TESTS)
+  const std::string end = "";  // an emulator may add a line of its own after the report
+#else
+  const std::string end = "$";
+#endif
+  EXPECT_EXIT(read_words(words), testsupport::aborted(),
               "^list in: end of file\r\napparent state: unit 11 named mem\r\n"
               "last format: list io\r\nlately reading [a-z]+ formatted "
-              "external IO\r\n$");
+              "external IO\r\n" + end);
 }
 
 TEST_F(ListInDeathTest, ConsoleEndOfInput) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   connect_stream(5, f);
   std::vector<float> v = reals(1);
-  EXPECT_EXIT(read_reals(v, 0, 5), testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(read_reals(v, 0, 5), testsupport::aborted(),
               "^list in: end of file\r\napparent state: unit 5 \\(unnamed\\)\r\n");
   std::fclose(f);
 }
 
 TEST_F(ListInDeathTest, EndOfFileMidRowWithoutEndBranch) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   feed("1 2");
   std::vector<float> v = reals(3);
-  EXPECT_EXIT(read_reals(v), testing::KilledBySignal(SIGABRT), "^list in: end of file\r\n");
+  EXPECT_EXIT(read_reals(v), testsupport::aborted(), "^list in: end of file\r\n");
 }
 
 TEST_F(ListInDeathTest, UnitAlreadyAtEnd) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   feed("1\n");
   std::vector<float> v = reals(2);
   EXPECT_EQ(read_reals(v, 1).items, (std::vector<integer>{0, -1}));
-  EXPECT_EXIT(start(0), testing::KilledBySignal(SIGABRT), "^read start: end of file\r\n");
+  EXPECT_EXIT(start(0), testsupport::aborted(), "^read start: end of file\r\n");
 }
 
 TEST_F(ListInDeathTest, IntegerItemRefusesPointAndExponent) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   for (const char* text : {"1.5\n", "1E3\n", "5-2\n"}) {
     SCOPED_TRACE(text);
     reset_io_for_testing();
@@ -859,13 +870,14 @@ TEST_F(ListInDeathTest, IntegerItemRefusesPointAndExponent) {
           start(0);
           item(kTypeInteger, reinterpret_cast<char*>(&n), sizeof n);
         },
-        testing::KilledBySignal(SIGABRT), "^invalid integer: read unexpected character\r\n");
+        testsupport::aborted(), "^invalid integer: read unexpected character\r\n");
   }
 }
 
 // The safe behaviour chosen for a repeat count whose items change kind: the run
 // ends.
 TEST_F(ListInDeathTest, RepeatIntoAnItemOfAnotherKind) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   struct Case {
     const char* input;
     integer first;
@@ -885,7 +897,7 @@ TEST_F(ListInDeathTest, RepeatIntoAnItemOfAnotherKind) {
           item(c.first, buffer, 4);
           item(c.second, buffer, 4);
         },
-        testing::KilledBySignal(SIGABRT), "^bad repetition count: incomprehensible list input\r\n");
+        testsupport::aborted(), "^bad repetition count: incomprehensible list input\r\n");
   }
 }
 
@@ -902,6 +914,7 @@ TEST_F(ListIn, RepeatedNullsFitAnyKind) {
 }
 
 TEST_F(ListInDeathTest, StoreAllocationFailures) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   feed("abc\n");
   std::vector<std::string> words{std::string(9, ' ')};
   g_realloc_fail_at = 0;
@@ -911,7 +924,7 @@ TEST_F(ListInDeathTest, StoreAllocationFailures) {
         set_char_store_realloc_for_testing(recording_realloc);
         read_words(words);
       },
-      testing::KilledBySignal(SIGABRT), "^no space: out of free space\r\n");
+      testsupport::aborted(), "^no space: out of free space\r\n");
   reset_io_for_testing();
   feed(std::string(200, 'x') + "\n");
   g_realloc_fail_at = 1;
@@ -921,35 +934,37 @@ TEST_F(ListInDeathTest, StoreAllocationFailures) {
         set_char_store_realloc_for_testing(recording_realloc);
         read_words(words);
       },
-      testing::KilledBySignal(SIGABRT), "^realloc failure: out of free space\r\n");
+      testsupport::aborted(), "^realloc failure: out of free space\r\n");
 }
 
 TEST_F(ListInDeathTest, StatementStartChecks) {
-  EXPECT_EXIT(start(0, 100), testing::KilledBySignal(SIGABRT), "^stler: illegal unit number\r\n");
-  EXPECT_EXIT(start(0, -1), testing::KilledBySignal(SIGABRT), "^stler: illegal unit number\r\n");
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
+  EXPECT_EXIT(start(0, 100), testsupport::aborted(), "^stler: illegal unit number\r\n");
+  EXPECT_EXIT(start(0, -1), testsupport::aborted(), "^stler: illegal unit number\r\n");
 
   feed("1\n");
   unit_at(11).formatted = false;
-  EXPECT_EXIT(start(0), testing::KilledBySignal(SIGABRT), "^lio: unformatted io not allowed\r\n");
+  EXPECT_EXIT(start(0), testsupport::aborted(), "^lio: unformatted io not allowed\r\n");
 
   reset_io_for_testing();
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   connect_stream(11, f, nullptr, /*last_was_write=*/true);
   unit_at(11).access = kWriteOnly;
-  EXPECT_EXIT(start(0), testing::KilledBySignal(SIGABRT), "^read start: can't read file\r\n");
+  EXPECT_EXIT(start(0), testsupport::aborted(), "^read start: can't read file\r\n");
   reset_io_for_testing();
   std::fclose(f);
 
   feed("1\n");
   ASSERT_EQ(start(0), 0);
-  EXPECT_EXIT(start(0), testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(start(0), testsupport::aborted(),
               "^I/O recursion: I/O started while already doing I/O\r\n");
 }
 
 // Only Integer, Real and character items are read; any other type code is
 // refused.
 TEST_F(ListInDeathTest, UnknownItemType) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   feed("1\n");
   double d = 0;
   EXPECT_EXIT(
@@ -957,18 +972,19 @@ TEST_F(ListInDeathTest, UnknownItemType) {
         start(0);
         item(5, reinterpret_cast<char*>(&d), sizeof d);
       },
-      testing::KilledBySignal(SIGABRT), "^list in: bad variable type\r\n");
+      testsupport::aborted(), "^list in: bad variable type\r\n");
 }
 
 // A stream that cannot be read reports the platform's message under "list in".
 TEST_F(ListInDeathTest, ReadError) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   testsupport::TempDir dir;
   std::FILE* f = std::fopen(dir.file("w.txt").c_str(), "w");
   ASSERT_NE(f, nullptr);
   connect_stream(11, f, "w.txt");
   const std::string report = std::string("^list in: ") + std::strerror(EBADF) + "\r\n";
   std::vector<float> v = reals(1);
-  EXPECT_EXIT(read_reals(v, 1), testing::KilledBySignal(SIGABRT), report);
+  EXPECT_EXIT(read_reals(v, 1), testsupport::aborted(), report);
 }
 
 }  // namespace

@@ -255,6 +255,7 @@ testsupport::ProcessResult driver(const std::vector<std::string>& args) {
 }
 
 TEST(ListOutputConsole, DialogueLinesOnStandardOutput) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const testsupport::ProcessResult r = driver({"dialogue"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
@@ -269,6 +270,7 @@ TEST(ListOutputConsole, DialogueLinesOnStandardOutput) {
 }
 
 TEST(ListOutputDeathTest, UnknownItemType) {
+  SKIP_WITHOUT_CHILD_PROCESSES();
   const testsupport::ProcessResult r = driver({"list-unknown-type"});
   EXPECT_EQ(r.signal, SIGABRT);
   EXPECT_EQ(r.out, "");
@@ -280,9 +282,10 @@ TEST(ListOutputDeathTest, UnknownItemType) {
 }
 
 TEST(ListOutputDeathTest, BadUnitAbortsInProcess) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   reset_io_for_testing();
   const cilist list{.unit = 100};
-  EXPECT_EXIT(s_wsle(&list), testing::KilledBySignal(SIGABRT), "stler: illegal unit number");
+  EXPECT_EXIT(s_wsle(&list), testsupport::aborted(), "stler: illegal unit number");
 }
 
 // A named file that takes nothing (a full disk): the record that fails is reported, under
@@ -306,13 +309,14 @@ TEST_F(ListOutputToAFullFile, FailedRecordReturnsThePlatformCode) {
 using ListOutputToAFullFileDeathTest = ListOutputToAFullFile;
 
 TEST_F(ListOutputToAFullFileDeathTest, WithoutBranchTheRunEnds) {
+  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   const cilist list{.unit = 11};
   EXPECT_EXIT(
       {
         s_wsle(&list);
         e_wsle();
       },
-      testing::KilledBySignal(SIGABRT),
+      testsupport::aborted(),
       std::string("list out: ") + std::strerror(ENOSPC) +
           "\r\napparent state: unit 11 named /dev/full\r\nlast format: list io\r\n");
 }

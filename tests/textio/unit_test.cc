@@ -119,7 +119,10 @@ TEST_F(UnitTable, FileIsCutWhereWritingStarts) {
 // An existing file that allows only writing is opened write-only and never emptied; its READ
 // then fails, and the file is as it was.
 TEST_F(UnitTable, WriteOnlyFileIsNeverEmptied) {
+  SKIP_WITHOUT_POSIX("write-only permission bits");
+#if !defined(_WIN32)
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root from reading";
+#endif
   write_file("quake.csv", "t,a1\r\n0.00,1.5\r\n");
   ASSERT_EQ(::chmod("quake.csv", 0200), 0);
   ASSERT_EQ(open(11, "quake.csv"), 0);
@@ -235,7 +238,9 @@ TEST_F(UnitTable, UnitIsUnconnectedAfterCloseAndTheConsoleStaysOpen) {
   for (int n : {0, 5, 6}) EXPECT_FALSE(unit_at(n).connected()) << n;
   // The streams themselves were not closed.
   EXPECT_NE(std::fflush(stdout), EOF);
+#if !defined(_WIN32)
   EXPECT_GE(::fcntl(STDOUT_FILENO, F_GETFD), 0);
+#endif
 }
 
 TEST_F(UnitTable, FinalClosingRunsOncePerRun) {
