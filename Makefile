@@ -75,6 +75,27 @@ arm64:
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRESPX_BENCH=OFF -DRESPX_WERROR=OFF
 	cmake --build $(ARM64_BUILD) -j $(JOBS) --target respx_7waves
 
+# Release packages (cmake/packaging.cmake): CPack in each build folder, the package copied to
+# DIST (the top folder unless given). `make package` packages this machine's build; lintian and
+# the installed program are checked by .ci/packages.sh.
+#   make package          respx-7waves_<version>_amd64.deb
+#   make package-arm64    respx-7waves_<version>_arm64.deb
+#   make package-windows  respx_7waves-<version>-win64.zip
+DIST ?= .
+PACKAGE_PACKAGES = dpkg-dev
+
+.PHONY: package package-arm64 package-windows
+
+package: program
+	@$(call need,dpkg-shlibdeps,$(PACKAGE_PACKAGES))
+	cd $(BUILD) && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX=$(abspath $(DIST))
+
+package-arm64: arm64
+	cd $(ARM64_BUILD) && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX=$(abspath $(DIST))
+
+package-windows: windows
+	cd $(WINDOWS_BUILD) && cpack -G ZIP -D CPACK_OUTPUT_FILE_PREFIX=$(abspath $(DIST))
+
 # $(call need,COMMAND,PACKAGES): COMMAND is found, or the packages are installed when we are root
 # with apt-get, or make stops with the command to run.
 need = if command -v $(1) >/dev/null 2>&1; then :; \
