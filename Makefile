@@ -75,7 +75,7 @@ arm64:
 	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRESPX_BENCH=OFF -DRESPX_WERROR=OFF
 	cmake --build $(ARM64_BUILD) -j $(JOBS) --target respx_7waves
 
-# Release packages (cmake/packaging.cmake): CPack in each build folder, the package copied to
+# Release packages (cmake/packaging.cmake): CPack in each build folder writes the package into
 # DIST (the top folder unless given). `make package` packages this machine's build; lintian and
 # the installed program are checked by .ci/packages.sh.
 #   make package          respx-7waves_<version>_amd64.deb

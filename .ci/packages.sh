@@ -19,6 +19,7 @@ fail() { echo "packages: FAIL: $*" >&2; exit 1; }
 step() { echo "== packages: $*"; }
 
 need=()
+command -v make >/dev/null || need+=(make)
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
