@@ -124,6 +124,27 @@ need_file = if [ -e $(1) ]; then :; \
   else echo "$(1) is missing. Install it, then run make again:"; \
     echo "  sudo apt-get install -y $(2)"; exit 1; fi
 
+# Release packages (cmake/packaging.cmake): CPack in each build folder writes the package into
+# DIST (the top folder unless given). `make package` packages this machine's build; lintian and
+# the installed program are checked by .ci/packages.sh.
+#   make package          respx-7waves_<version>_amd64.deb
+#   make package-arm64    respx-7waves_<version>_arm64.deb
+#   make package-windows  respx_7waves-<version>-win64.zip
+DIST ?= .
+PACKAGE_PACKAGES = dpkg-dev
+
+.PHONY: package package-arm64 package-windows
+
+package: program
+	@$(call need,dpkg-shlibdeps,$(PACKAGE_PACKAGES))
+	cd $(BUILD) && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX=$(abspath $(DIST))
+
+package-arm64: arm64
+	cd $(ARM64_BUILD) && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX=$(abspath $(DIST))
+
+package-windows: windows
+	cd $(WINDOWS_BUILD) && cpack -G ZIP -D CPACK_OUTPUT_FILE_PREFIX=$(abspath $(DIST))
+
 # $(call need,COMMAND,PACKAGES): COMMAND is found, or the packages are installed when we are root
 # with apt-get, or make stops with the command to run.
 need = if command -v $(1) >/dev/null 2>&1; then :; \
