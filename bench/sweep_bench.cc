@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/respx_7waves.h"
 #include "spectrum/reference_sweep.h"
+#include "spectrum/respx_7waves.h"
 #include "spectrum/sweep.h"
 #include "tests/support/spectra.h"
 
@@ -46,8 +46,8 @@ void generate_record() {
     for (int i = 0; i < kSamples; ++i) {
       state = state * 6364136223846793005ULL + 1442695040888963407ULL;
       const double noise = static_cast<double>(state >> 11) * 0x1p-53 - 0.5;
-      const double y = 2.0 * (1.0 - 0.05 * omega) * std::cos(omega) * y1 -
-                       (1.0 - 0.1 * omega) * y2 + noise;
+      const double y =
+          2.0 * (1.0 - 0.05 * omega) * std::cos(omega) * y1 - (1.0 - 0.1 * omega) * y2 + noise;
       y2 = y1;
       y1 = y;
       const double t = i * static_cast<double>(kDt);
@@ -74,8 +74,7 @@ void BM_RespPerStep(benchmark::State& state) {
 }
 BENCHMARK(BM_RespPerStep);
 
-constexpr std::int64_t kSweepSteps =
-    std::int64_t{kWaves} * spectrum::kPeriodCount * (kSamples - 1);
+constexpr std::int64_t kSweepSteps = std::int64_t{kWaves} * spectrum::kPeriodCount * (kSamples - 1);
 
 void BM_SweepReference(benchmark::State& state) {
   for (auto _ : state) run_reference(reference_result);
@@ -93,8 +92,12 @@ void BM_SweepFast(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kSweepSteps);
 }
-BENCHMARK(BM_SweepFast)->ArgName("threads")->Arg(2)->Arg(1)->MinTime(2.0)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_SweepFast)
+    ->ArgName("threads")
+    ->Arg(2)
+    ->Arg(1)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 // Each vector path alone, one thread (0 portable, 1 AVX2, 2 AVX-512, 3 NEON); a path this CPU
 // lacks is skipped.
@@ -114,8 +117,11 @@ void BM_SweepPath(benchmark::State& state) {
     state.SkipWithError("spectra differ from the reference");
   }
 }
-BENCHMARK(BM_SweepPath)->ArgName("path")->DenseRange(0, 3)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_SweepPath)
+    ->ArgName("path")
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Console output as usual, plus each run's seconds per iteration by name.
 class RecordingReporter : public benchmark::ConsoleReporter {

@@ -28,8 +28,9 @@ constexpr float kDamping = 0.05f;
 float sample(int i, int wave) {
   const double t = i * 0.005;
   const double f = 0.7 + 0.37 * wave;
-  return static_cast<float>(300.0 * std::exp(-0.05 * t) *
-                            (std::sin(2 * M_PI * f * t) + 0.4 * std::sin(2 * M_PI * 3.1 * f * t + wave)));
+  return static_cast<float>(
+      300.0 * std::exp(-0.05 * t) *
+      (std::sin(2 * M_PI * f * t) + 0.4 * std::sin(2 * M_PI * 3.1 * f * t + wave)));
 }
 
 std::string record_text() {

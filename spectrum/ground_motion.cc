@@ -23,7 +23,8 @@ bool read_row(integer n, float& time_i, float* ddy_i, long stride) {
   if (textio::s_rsle(&kRowRead) != 0) return false;
   if (textio::do_lio(&textio::kTypeReal, &kOne, bytes(time_i), kRealLength) != 0) return false;
   for (integer j = 0; j < n; ++j) {
-    if (textio::do_lio(&textio::kTypeReal, &kOne, bytes(ddy_i[j * stride]), kRealLength) != 0) return false;
+    if (textio::do_lio(&textio::kTypeReal, &kOne, bytes(ddy_i[j * stride]), kRealLength) != 0)
+      return false;
   }
   return textio::e_rsle() == 0;
 }
@@ -32,14 +33,16 @@ bool read_row(integer n, float& time_i, float* ddy_i, long stride) {
 // rather than losing its tail without a word.
 [[noreturn]] void too_many_rows(const char* name) {
   const std::string message = "record input: " + std::string(name) + " has more than " +
-                              std::to_string(kMaxSamples) + " data rows, the most this program holds";
+                              std::to_string(kMaxSamples) +
+                              " data rows, the most this program holds";
   textio::abort_run(message.c_str());
 }
 
 }  // namespace
 
 void read_ground_motion(integer n, GroundMotionHeader& header, float (&time)[kMaxSamples],
-                 float (&ddy)[kMaxWaves][kMaxSamples], integer& nn, float& dt, const char* name) {
+                        float (&ddy)[kMaxWaves][kMaxSamples], integer& nn, float& dt,
+                        const char* name) {
   textio::s_rsle(&kHeaderRead);
   textio::do_lio(&textio::kTypeCharacter, &kOne, header.head_in1, sizeof header.head_in1);
   for (integer j = 0; j < n; ++j) {

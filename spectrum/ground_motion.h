@@ -20,16 +20,16 @@
 namespace spectrum {
 
 struct GroundMotionHeader {
-  char head_in1[9];       // title of the time column
-  char head_in[41][10];   // titles of the waves, elements 0..n-1
+  char head_in1[9];      // title of the time column
+  char head_in[41][10];  // titles of the waves, elements 0..n-1
 };
 
 // Reads the ground-motion file from unit 11, which is open at the start of the file, into time and
 // ddy (both zero on entry), closes unit 11 and shows "nn and DT=" with nn and dt on the console.
 // `name` is the file's name as typed (for the report when the file holds more rows than fit).
 void read_ground_motion(textio::integer n, GroundMotionHeader& header, float (&time)[kMaxSamples],
-                 float (&ddy)[kMaxWaves][kMaxSamples], textio::integer& nn, float& dt,
-                 const char* name);
+                        float (&ddy)[kMaxWaves][kMaxSamples], textio::integer& nn, float& dt,
+                        const char* name);
 
 }  // namespace spectrum
 

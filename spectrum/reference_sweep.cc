@@ -6,11 +6,10 @@
 
 namespace spectrum {
 
-void sweep_reference(int n, int nn, float dt, float h,
-                     const float (&ddy)[kMaxWaves][kMaxSamples], float (&period)[kMaxSamples],
-                     float (&sa1)[kMaxWaves][kMaxSamples], float (&sv1)[kMaxWaves][kMaxSamples],
-                     float (&sd1)[kMaxWaves][kMaxSamples], int& nd1, int& nd,
-                     float (&ddy1)[kMaxSamples], float (&acc)[kMaxSamples],
+void sweep_reference(int n, int nn, float dt, float h, const float (&ddy)[kMaxWaves][kMaxSamples],
+                     float (&period)[kMaxSamples], float (&sa1)[kMaxWaves][kMaxSamples],
+                     float (&sv1)[kMaxWaves][kMaxSamples], float (&sd1)[kMaxWaves][kMaxSamples],
+                     int& nd1, int& nd, float (&ddy1)[kMaxSamples], float (&acc)[kMaxSamples],
                      float (&vel)[kMaxSamples], float (&dis)[kMaxSamples]) {
   constexpr int kDeclaredLength = kMaxSamples;
   for (int j2 = 1; j2 <= n; ++j2) {

@@ -15,8 +15,7 @@ using spectrum::d;
 using spectrum::f;
 
 void resp(const float& h, const float& w, const float& dt, const int& nn, const float* ddy,
-          float* acc, float* vel, float* dis, const int& /*nd*/, float& sa, float& sv,
-          float& sd) {
+          float* acc, float* vel, float* dis, const int& /*nd*/, float& sa, float& sv, float& sd) {
   const spectrum::RespCoefficients c = spectrum::resp_coefficients(h, w, dt);
 
   // Sample 1: relative displacement 0, relative velocity -ddy(1)*dt. acc(1) is formed from the

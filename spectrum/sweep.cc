@@ -38,7 +38,7 @@
 namespace spectrum {
 namespace {
 
-constexpr float kPeriodStep = 0.005F;                      // s
+constexpr float kPeriodStep = 0.005F;                        // s
 constexpr float kTwoPi = std::bit_cast<float>(0x40C90FDAU);  // 6.283185, one ulp below 2*pi
 static_assert(kTwoPi == 6.283185F);
 
@@ -197,8 +197,7 @@ bool vector_path_available(VectorPath path) {
 
 VectorPath chosen_vector_path(VectorPath requested) {
   if (requested != VectorPath::automatic && vector_path_available(requested)) return requested;
-  for (const VectorPath widest_first :
-       {VectorPath::avx512, VectorPath::avx2, VectorPath::neon}) {
+  for (const VectorPath widest_first : {VectorPath::avx512, VectorPath::avx2, VectorPath::neon}) {
     if (vector_path_available(widest_first)) return widest_first;
   }
   return VectorPath::portable;

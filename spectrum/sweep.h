@@ -18,10 +18,10 @@
 // a wave of zeros gives 0; equal waves give equal spectra.
 //
 // sweep gives the bits of the straightforward design (reference_sweep.h), which calls resp 98,703
-// times (33 waves), one after another. It computes each period's coefficients once (with resp's own formulas),
-// steps a block of periods side by side in double vector lanes with the time loop outside,
-// rounding x and dx to float at every step as resp does, and spreads (wave, block) items over
-// threads. Results do not depend on the thread count, the vector path or the order in which
+// times (33 waves), one after another. It computes each period's coefficients once (with resp's own
+// formulas), steps a block of periods side by side in double vector lanes with the time loop
+// outside, rounding x and dx to float at every step as resp does, and spreads (wave, block) items
+// over threads. Results do not depend on the thread count, the vector path or the order in which
 // items finish.
 #ifndef SPECTRUM_SWEEP_H_
 #define SPECTRUM_SWEEP_H_
@@ -30,7 +30,7 @@
 
 namespace spectrum {
 
-inline constexpr int kLastPeriod = 3000;               // nd
+inline constexpr int kLastPeriod = 3000;                // nd
 inline constexpr int kFirstPeriod = kLastPeriod / 300;  // nd1, 10
 inline constexpr int kPeriodCount = kLastPeriod - kFirstPeriod + 1;
 

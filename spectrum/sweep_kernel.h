@@ -41,8 +41,7 @@ struct BlockPeaks {
   alignas(64) double sd[kMaxBlock];
 };
 
-using BlockStepper = void (*)(const CoefficientTable&, int, const float*, int, float,
-                              BlockPeaks&);
+using BlockStepper = void (*)(const CoefficientTable&, int, const float*, int, float, BlockPeaks&);
 
 // Steps kVectors * Ops::kLanes periods, from table index `first` on, through the wave y(1..nn).
 // The kernel is written once for every path; each path's caller carries the target attribute

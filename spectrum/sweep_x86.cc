@@ -87,14 +87,11 @@ struct Avx512 {
   step_block<Avx2, kAvx2Block / Avx2::kLanes>(t, first, y, nn, dt, out);
 }
 [[RESPX_AVX512, gnu::flatten]] void step_avx512(const CoefficientTable& t, int first,
-                                                const float* y, int nn, float dt,
-                                                BlockPeaks& out) {
+                                                const float* y, int nn, float dt, BlockPeaks& out) {
   step_block<Avx512, kAvx512Block / Avx512::kLanes>(t, first, y, nn, dt, out);
 }
 
-bool cpu_has_avx2() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
+bool cpu_has_avx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"); }
 bool cpu_has_avx512() { return __builtin_cpu_supports("avx512f"); }
 
 }  // namespace spectrum

@@ -51,8 +51,8 @@ void put_error_line(const char* text, std::size_t size) {
 // An operation a step cannot handle: "<step>, unexpected code: <kind>", the format, abort.
 [[noreturn]] void unexpected_code(const char* step, FormatOp op) {
   char line[64];
-  const int size = std::snprintf(line, sizeof line, "%s, unexpected code: %d", step,
-                                 static_cast<int>(op));
+  const int size =
+      std::snprintf(line, sizeof line, "%s, unexpected code: %d", step, static_cast<int>(op));
   put_error_line(line, static_cast<std::size_t>(size));
   sig_die(g_formatted.format.text, 1);
 }
@@ -65,8 +65,8 @@ void put_error_line(const char* text, std::size_t size) {
 
 integer unknown_code(FormatOp op) {
   char line[64];
-  const int size = std::snprintf(line, sizeof line, "unknown code in do_fio: %d",
-                                 static_cast<int>(op));
+  const int size =
+      std::snprintf(line, sizeof line, "unknown code in do_fio: %d", static_cast<int>(op));
   put_error_line(line, static_cast<std::size_t>(size));
   const ReportContext& context = report_context();
   put_error_line(g_formatted.format.text, static_cast<std::size_t>(context.format_length));

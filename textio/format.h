@@ -33,8 +33,8 @@ namespace textio {
 //   5. a field one character too narrow for the text drops the text's leading "0"; any other
 //      field too narrow is all asterisks.
 // write_f(0.05f, 8, 4) -> "  0.0500";  write_f(-0.001, 8, 2) -> "    0.00";
-// write_f(123456.7f, 8, 2) -> "********";  write_f(-0.5, 4, 2) -> "-.50";  write_f(-0.5, 3, 2) -> "***"
-// An infinity keeps its sign ("    -inf"); NaN and infinity texts are the C library's.
+// write_f(123456.7f, 8, 2) -> "********";  write_f(-0.5, 4, 2) -> "-.50";  write_f(-0.5, 3, 2) ->
+// "***" An infinity keeps its sign ("    -inf"); NaN and infinity texts are the C library's.
 std::string write_f(double value, int w, int d);
 // The same into `field`, which has room for w characters.
 void edit_f(double value, int w, int d, char* field);

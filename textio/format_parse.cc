@@ -143,9 +143,7 @@ ParseStatus Parser::run() {
 
 }  // namespace
 
-ParseStatus parse_format(const char* text, CompiledFormat& out) {
-  return Parser(text, out).run();
-}
+ParseStatus parse_format(const char* text, CompiledFormat& out) { return Parser(text, out).run(); }
 
 int format_report_length(const char* text) {
   constexpr int kShown = 80;

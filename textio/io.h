@@ -64,8 +64,8 @@ struct cllist {
 };
 
 // Units, files and statements.
-void f_init();                // connects units 0, 5 and 6; called once at start-up
-void f_exit();                // closes every unit, once per run; later calls do nothing
+void f_init();  // connects units 0, 5 and 6; called once at start-up
+void f_exit();  // closes every unit, once per run; later calls do nothing
 integer f_open(const olist*);
 integer f_clos(const cllist*);
 

@@ -56,7 +56,8 @@ integer put_integer(integer value) {
     magnitude = -magnitude;
   }
   char digits[20];
-  const auto count = static_cast<std::size_t>(write_digits(static_cast<std::uint64_t>(magnitude), digits));
+  const auto count =
+      static_cast<std::size_t>(write_digits(static_cast<std::uint64_t>(magnitude), digits));
   // The fit test counts the digits only, not the blank or the sign.
   if (const integer status = make_room_for(count); status != 0) return status;
   std::memcpy(text + size, digits, count);

@@ -1,7 +1,7 @@
 // List-directed output: s_wsle, do_lio for output, e_wsle (declared in io.h).
 //
-// Each value is written in its type's layout into the shared record buffer (record_buffer.h); a record
-// reaches the unit's stream whole, CR LF after it, when an item does not fit or at e_wsle.
+// Each value is written in its type's layout into the shared record buffer (record_buffer.h); a
+// record reaches the unit's stream whole, CR LF after it, when an item does not fit or at e_wsle.
 //   Integer    a blank, "-" if negative, the digits:            12000 -> " 12000", -7 -> " -7"
 //   character  a blank only when it begins the record, then every byte as it is (trailing blanks
 //              kept, no quotes):                                 "nn and DT=" -> " nn and DT="

@@ -4,11 +4,10 @@
 // text mode would add a second CR, stop input at a 0x1A byte and translate positions. File names
 // are the bytes the user typed, in the console's input code page, opened through UTF-16 so that a
 // name in any script opens the file meant.
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <bit>
 #include <cerrno>
@@ -191,12 +190,12 @@ FileKind kind_of(const char* name) {
   std::wstring wide;
   if (!wide_name(name, wide)) return FileKind::other;
   const HANDLE handle =
-      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileKind::missing
-                                                                           : FileKind::other;
+                                                                          : FileKind::other;
   }
   const FileKind kind = kind_of_handle(handle);
   CloseHandle(handle);
@@ -335,8 +334,7 @@ void cut_watched_files() {
   EnterCriticalSection(&watch_lock());
   for (const Watch& w : g_watches) {
     if (w.fd < 0) continue;
-    if (kind_of_handle(handle_of(w.fd)) == FileKind::regular &&
-        _filelengthi64(w.fd) > w.length) {
+    if (kind_of_handle(handle_of(w.fd)) == FileKind::regular && _filelengthi64(w.fd) > w.length) {
       _chsize_s(w.fd, w.length);
     }
   }

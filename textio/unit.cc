@@ -100,7 +100,8 @@ bool names(const char* text, const char* word) {
   while (length > 0 && text[length - 1] == ' ') --length;
   if (length == 0 || length > std::strlen(word)) return false;
   for (std::size_t i = 0; i < length; ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    const char c =
+        text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
     if (c != word[i]) return false;
   }
   return true;

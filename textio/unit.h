@@ -36,13 +36,13 @@ inline constexpr int kMaxUnits = 100;
 enum Access : int { kConsole = 0, kReadOnly = 1, kWriteOnly = 2, kReadWrite = 3 };
 
 struct Unit {
-  StreamState stream;       // stream.file null: not connected
-  std::string name;         // as opened, trailing blanks removed
-  bool named = false;       // console units have no name
-  bool seekable = false;    // the stream is not an interactive terminal
+  StreamState stream;     // stream.file null: not connected
+  std::string name;       // as opened, trailing blanks removed
+  bool named = false;     // console units have no name
+  bool seekable = false;  // the stream is not an interactive terminal
   bool formatted = true;
-  int access = kConsole;    // how the stream could be opened
-  bool at_end = false;      // end of file met; every READ fails at its start until CLOSE/OPEN
+  int access = kConsole;  // how the stream could be opened
+  bool at_end = false;    // end of file met; every READ fails at its start until CLOSE/OPEN
   bool last_was_write = false;
   bool open_deferred = false;    // a FIFO or device: opened by the first statement
   bool writing_started = false;  // a record went out since OPEN or the last read (and was watched)

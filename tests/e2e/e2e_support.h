@@ -72,7 +72,8 @@ inline std::string record(int samples, double dt, F f) {
 inline double shaking(int i, int j) {
   const double t = i * 0.01;
   return 150.0 * std::exp(-0.3 * t) *
-         (std::sin(7.1 * t + j) + 0.5 * std::sin(19.3 * t + 2.0 * j) + 0.25 * std::cos(41.0 * t * j));
+         (std::sin(7.1 * t + j) + 0.5 * std::sin(19.3 * t + 2.0 * j) +
+          0.25 * std::cos(41.0 * t * j));
 }
 
 // ---- The program under test ----
@@ -104,9 +105,9 @@ inline bool under_wine() {
 
 // A test that needs means only POSIX gives the program's own process (signals sent to it, other
 // users, resource limits, FIFOs, descriptors closed at start) skips under an emulator.
-#define SKIP_UNLESS_NATIVE(means)                                                    \
-  if (::e2e::under_emulator()) {                                                      \
-    GTEST_SKIP() << "needs " means ", which the emulated program does not get";       \
+#define SKIP_UNLESS_NATIVE(means)                                               \
+  if (::e2e::under_emulator()) {                                                \
+    GTEST_SKIP() << "needs " means ", which the emulated program does not get"; \
   }
 
 // Abnormal termination: SIGABRT on Linux (status 134 in a shell), status 3 on Windows.

@@ -244,8 +244,9 @@ TEST(EndToEnd, RecordLayouts) {
        " nn and DT= 1  0.0199999996"},
       {"one data row: dt is minus its time", header_titles() + row(0.5, 1) + "\r\n",
        " nn and DT= 1 -0.5"},
-      {"blank lines and a short row continued", header_titles() + "\r\n" + row(0, 1) + "\r\n\r\n" +
-           "0.02,1,2\r\n" + row(9, 9).substr(2) + "\r\n",
+      {"blank lines and a short row continued",
+       header_titles() + "\r\n" + row(0, 1) + "\r\n\r\n" + "0.02,1,2\r\n" + row(9, 9).substr(2) +
+           "\r\n",
        " nn and DT= 2  0.0199999996"},
       {"slash ends a row early", header_titles() + "0,1,2/\r\n" + row(0.02, 2) + "\r\n",
        " nn and DT= 2  0.0199999996"},
@@ -488,12 +489,14 @@ TEST(EndToEndDeathTest, HostileRecordFiles) {
        nullptr, "invalid number: incomprehensible list input"},
       {"10 MB line without a line end", header_titles() + rows + std::string(kTenMegabytes, ' '),
        " nn and DT= 2  0.0199999996", nullptr},
-      {"10 MB line that is one title", std::string(kTenMegabytes, 't') + "," + header_titles() + rows,
+      {"10 MB line that is one title",
+       std::string(kTenMegabytes, 't') + "," + header_titles() + rows,
        " nn and DT= 2  0.0199999996", nullptr},
       {"1 MB header title", std::string(1'000'000, 't') + "," + header_titles() + rows,
        " nn and DT= 2  0.0199999996", nullptr},
-      {"1 MB quoted header title", "'" + std::string(1'000'000, 'q') + "'," +
-           header_titles().substr(5) + rows, " nn and DT= 2  0.0199999996", nullptr},
+      {"1 MB quoted header title",
+       "'" + std::string(1'000'000, 'q') + "'," + header_titles().substr(5) + rows,
+       " nn and DT= 2  0.0199999996", nullptr},
       {"NUL byte in a title", title_with_nul + rows, " nn and DT= 2  0.0199999996", nullptr},
       {"NUL byte in a data row", header_titles() + "0,1" + std::string(1, '\0') + "2\r\n", nullptr,
        "invalid number: incomprehensible list input"},
@@ -506,8 +509,9 @@ TEST(EndToEndDeathTest, HostileRecordFiles) {
     SCOPED_TRACE(c.title);
     TempDir dir;
     write_file(dir.file("q.csv"), c.text);
-    const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n",
-                                       {.address_space_limit = under_emulator() ? 0 : kHostileAddressSpace});
+    const ProgramRun run =
+        run_program(dir, "q.csv\n0.05\nspectra.csv\n",
+                    {.address_space_limit = under_emulator() ? 0 : kHostileAddressSpace});
     if (c.nn_and_dt) {
       EXPECT_EQ(run.result.exit_code, 0);
       EXPECT_EQ(run.result.err, "");

@@ -114,9 +114,8 @@ TEST_F(RunEnding, SignalsAtEveryMomentLeaveAPrefixOfWholeLines) {
                              "-o",
                              "/dev/null",
                              "-e",
-                             std::string("inject=") + moment.syscall +
-                                 ":signal=" + ending.name + ":when=" +
-                                 std::to_string(moment.when)};
+                             std::string("inject=") + moment.syscall + ":signal=" + ending.name +
+                                 ":when=" + std::to_string(moment.when)};
         run_and_check(scene, options);
         ++endings;
       }

@@ -20,8 +20,8 @@
 // conversion (decimal.h) giving another text than "%#.*f".
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,9 +31,9 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "textio/decimal.h"
 #include "textio/format.h"
-#include "textio/record_buffer.h"
 #include "textio/format_parse.h"
 #include "textio/io.h"
+#include "textio/record_buffer.h"
 #include "textio/unit.h"
 
 namespace {
@@ -52,7 +52,8 @@ struct Item {
 };
 
 Item make_item(std::size_t length) {
-  Item item{std::unique_ptr<char[]>(new char[length > 0 ? length : 1]), static_cast<textio::ftnlen>(length)};
+  Item item{std::unique_ptr<char[]>(new char[length > 0 ? length : 1]),
+            static_cast<textio::ftnlen>(length)};
   std::memset(item.storage.get(), ' ', length > 0 ? length : 1);
   return item;
 }
@@ -76,7 +77,8 @@ void check_compiled(const char* text) {
         if (op.n < 0 || op.n > i) finding("group loop outside the group");  // "()" loops on itself
         break;
       case textio::FormatOp::final:
-        if (i != compiled.count - 1 || op.n < 0 || op.n >= compiled.count) finding("reversion point");
+        if (i != compiled.count - 1 || op.n < 0 || op.n >= compiled.count)
+          finding("reversion point");
         break;
       case textio::FormatOp::literal:
         if (op.n < 1 || op.d < 0 || op.n + op.d >= text_length) finding("literal outside the text");
@@ -145,8 +147,8 @@ bool expected_report(const FatalEnd& end, const char* format) {
     const char* word;
   };
   static constexpr Report kExpected[] = {
-      {100, "startio"}, {100, "bad string"},     {100, "fmt"}, {117, "fmt"},
-      {-1, "fmt"},      {-1, "read start"},      {113, "malloc failure"},
+      {100, "startio"},   {100, "bad string"},     {100, "fmt"}, {117, "fmt"}, {-1, "fmt"},
+      {-1, "read start"}, {113, "malloc failure"},
   };
   for (const Report& r : kExpected) {
     if (end.n == r.n && end.word == r.word) return true;

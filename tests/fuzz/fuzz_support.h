@@ -12,14 +12,14 @@
 #ifndef TESTS_FUZZ_FUZZ_SUPPORT_H_
 #define TESTS_FUZZ_FUZZ_SUPPORT_H_
 
+#include <sanitizer/common_interface_defs.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <sanitizer/common_interface_defs.h>
 
 #include "textio/frame.h"
 #include "textio/statement.h"

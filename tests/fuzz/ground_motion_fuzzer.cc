@@ -1,9 +1,9 @@
 // Fuzz target: arbitrary bytes as the ground-motion file, read as the main program reads
 // it (header, data rows up to the end of the file or the row limit, close, the nn and DT line).
 //
-// Findings besides crashes, overruns and leaks: a report other than the ones ground-motion input gives
-// for bad input (a value that is not a number, a bad repeat count, a file that ends inside the
-// header, more rows than the arrays hold), unit 11 left connected, a sample count outside
+// Findings besides crashes, overruns and leaks: a report other than the ones ground-motion input
+// gives for bad input (a value that is not a number, a bad repeat count, a file that ends inside
+// the header, more rows than the arrays hold), unit 11 left connected, a sample count outside
 // 0..33000, dt other than time(2) - time(1), any value stored beyond the row after the last one
 // counted, and a console line other than " nn and DT= <nn> ...".
 #include <cstddef>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "spectrum/limits.h"
 #include "spectrum/ground_motion.h"
+#include "spectrum/limits.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "textio/unit.h"
 
@@ -53,7 +53,8 @@ bool expected_report(const FatalEnd& end) {
 
 // Every data row stores at least one byte's worth of input, so no row beyond size + 1 is touched.
 int rows_touched(std::size_t size) {
-  return size + 2 < static_cast<std::size_t>(kMaxSamples) ? static_cast<int>(size + 2) : kMaxSamples;
+  return size + 2 < static_cast<std::size_t>(kMaxSamples) ? static_cast<int>(size + 2)
+                                                          : kMaxSamples;
 }
 
 void clear_rows(int rows) {
@@ -74,7 +75,8 @@ void check_result(textio::integer nn, float dt, const std::string& console, std:
     if (!zero) finding("value stored beyond the rows read", std::to_string(i));
   }
   const std::string prefix = " nn and DT= " + std::to_string(nn) + " ";
-  if (console.compare(0, prefix.size(), prefix) != 0 || console.substr(console.size() - 2) != "\r\n") {
+  if (console.compare(0, prefix.size(), prefix) != 0 ||
+      console.substr(console.size() - 2) != "\r\n") {
     finding("console line", console);
   }
 }

@@ -39,8 +39,8 @@ constexpr int kMaxStatements = 64;
 struct PlannedItem {
   integer type;
   integer count;
-  textio::ftnlen length;                     // bytes per element
-  std::unique_ptr<char[]> storage;           // exactly count * length bytes: overruns are caught
+  textio::ftnlen length;            // bytes per element
+  std::unique_ptr<char[]> storage;  // exactly count * length bytes: overruns are caught
 };
 
 bool expected_report(const FatalEnd& end) {
@@ -49,8 +49,8 @@ bool expected_report(const FatalEnd& end) {
     const char* word;
   };
   static constexpr Report kExpected[] = {
-      {-1, "list in"},         {-1, "read start"},         {112, "bad repetition count"},
-      {112, "exponent field"}, {112, "invalid number"},    {115, "invalid integer"},
+      {-1, "list in"},         {-1, "read start"},      {112, "bad repetition count"},
+      {112, "exponent field"}, {112, "invalid number"}, {115, "invalid integer"},
   };
   for (const Report& r : kExpected) {
     if (end.n == r.n && end.word == r.word) return true;
@@ -81,8 +81,8 @@ void check_short_decimal(const std::uint8_t* data, std::size_t size) {
   const std::int64_t exponent = size > 16 ? data[16] % 47 - 23 : 0;
   double fast = 0;
   if (!textio::short_decimal_value(digits, count, exponent, &fast)) return;
-  const std::string text = std::string(digits, static_cast<std::size_t>(count)) + "e" +
-                           std::to_string(exponent);
+  const std::string text =
+      std::string(digits, static_cast<std::size_t>(count)) + "e" + std::to_string(exponent);
   const double slow = std::strtod(text.c_str(), nullptr);
   if (std::memcmp(&fast, &slow, sizeof fast) != 0) finding("short_decimal_value differs", text);
 }

@@ -1,9 +1,10 @@
 // Tests of the spectrum sweep: the period grid, the reference sweep, and the fast sweep against
 // the reference bit for bit on every vector path and thread count.
-#include "spectrum/reference_sweep.h"
 #include "spectrum/sweep.h"
 
 #include <gtest/gtest.h>
+
+#include "spectrum/reference_sweep.h"
 #if !defined(_WIN32)
 #include <pthread.h>
 #include <unistd.h>
@@ -76,10 +77,10 @@ std::unique_ptr<Record> make_record(int n, int nn) {
 
 struct SweepCase {
   const char* name;
-  int n;       // waves
-  int nn;      // samples
-  float dt;    // s
-  float h;     // fraction of critical damping
+  int n;     // waves
+  int nn;    // samples
+  float dt;  // s
+  float h;   // fraction of critical damping
 };
 
 constexpr SweepCase kCases[] = {
@@ -118,8 +119,8 @@ TEST_P(SweepMatchesReference, BitForBit) {
                           VectorPath::neon, VectorPath::automatic}) {
     if (!spectrum::vector_path_available(path)) continue;
     for (int threads : {1, 3}) {
-      SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", threads "
-                                      << threads);
+      SCOPED_TRACE(testing::Message()
+                   << "path " << static_cast<int>(path) << ", threads " << threads);
       actual->fill();
       run_sweep(*record, c.n, c.nn, c.dt, c.h, *actual, {.threads = threads, .path = path});
       EXPECT_TRUE(*actual == *expected);
@@ -214,7 +215,11 @@ TEST(Sweep, GridRowsAndUnusedRows) {
 TEST(Sweep, DegenerateInputsGiveZeroOrNan) {
   const auto record = make_record(4, 30);
   auto s = std::make_unique<Spectra>();
-  struct Degenerate { int nn; float dt, h; bool nan; };
+  struct Degenerate {
+    int nn;
+    float dt, h;
+    bool nan;
+  };
   constexpr Degenerate kDegenerate[] = {
       {1, 0.01F, 0.05F, false}, {0, 0.01F, 0.05F, false}, {30, 0.01F, 1.0F, true},
       {30, 0.01F, -1.5F, true}, {2, 0.0F, 0.05F, true},

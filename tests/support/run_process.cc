@@ -156,8 +156,8 @@ bool process_has_open(pid_t pid, const std::string& name) {
   const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
   for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
     const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-    if (target.size() > name.size() && target.compare(target.size() - name.size() - 1,
-                                                      std::string::npos, "/" + name) == 0) {
+    if (target.size() > name.size() &&
+        target.compare(target.size() - name.size() - 1, std::string::npos, "/" + name) == 0) {
       return true;
     }
   }

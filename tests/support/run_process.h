@@ -9,7 +9,6 @@
 #endif
 
 #include <csignal>
-
 #include <cstddef>
 #include <cstdio>
 #include <functional>

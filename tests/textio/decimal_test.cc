@@ -34,9 +34,9 @@ struct FixedCase {
 TEST(FixedDecimal, Examples) {
   const double tiny = std::numeric_limits<double>::denorm_min();
   const FixedCase cases[] = {
-      {0.125, 2, "0.12"},             // a tie: to even
-      {0.375, 2, "0.38"},             // a tie: to even, upwards
-      {2.5, 0, "2."},                 // the point stays
+      {0.125, 2, "0.12"},  // a tie: to even
+      {0.375, 2, "0.38"},  // a tie: to even, upwards
+      {2.5, 0, "2."},      // the point stays
       {3.5, 0, "4."},
       {15.0, 4, "15.0000"},
       {0.0, 2, "0.00"},

@@ -1,18 +1,19 @@
 // Tests of formatted records: the format parser, F and A editing, the record buffer, and
 // formatted READ and WRITE statements on files and on the console.
 #include "textio/format.h"
-#include "textio/record_buffer.h"
 
 #include <gtest/gtest.h>
+
+#include "textio/record_buffer.h"
 #if !defined(_WIN32)
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@
 #include "textio/format_parse.h"
 #include "textio/frame.h"
 #include "textio/io.h"
-#include "textio/stream.h"
 #include "textio/statement.h"
+#include "textio/stream.h"
 #include "textio/unit.h"
 
 // GCC 12 at -O2 reports a false -Wrestrict inside std::string's operator+ with a literal on the
@@ -46,12 +47,24 @@ std::string describe(const CompiledFormat& f) {
     const FormatItem& op = f.items[i];
     if (i > 0) s += ' ';
     switch (op.op) {
-      case FormatOp::open: s += "("; break;
-      case FormatOp::repeat: s += "r" + std::to_string(op.n); break;
-      case FormatOp::close: s += ")>" + std::to_string(op.n); break;
-      case FormatOp::final: s += ")^" + std::to_string(op.n); break;
-      case FormatOp::a: s += op.n == kItemWidth ? "A" : "A" + std::to_string(op.n); break;
-      case FormatOp::f: s += "F" + std::to_string(op.n) + "." + std::to_string(op.d); break;
+      case FormatOp::open:
+        s += "(";
+        break;
+      case FormatOp::repeat:
+        s += "r" + std::to_string(op.n);
+        break;
+      case FormatOp::close:
+        s += ")>" + std::to_string(op.n);
+        break;
+      case FormatOp::final:
+        s += ")^" + std::to_string(op.n);
+        break;
+      case FormatOp::a:
+        s += op.n == kItemWidth ? "A" : "A" + std::to_string(op.n);
+        break;
+      case FormatOp::f:
+        s += "F" + std::to_string(op.n) + "." + std::to_string(op.d);
+        break;
       case FormatOp::literal: {
         s += "'";
         for (int k = 0; k < op.d; ++k) {
@@ -84,8 +97,7 @@ const ParseCase kParseCases[] = {
     {"(A10,)", "( r1 A10 )^0", 6},
     {"()", "( )^0", 2},
     {"(A5'|'A5)", "( r1 A5 '|' r1 A5 )^0", 9},
-    {"('it''s',\"say \"\"hi\"\"\",\x02x\x02\x02\x02)",
-     "( 'it's' 'say \"hi\"' 'x~' )^0", 28},
+    {"('it''s',\"say \"\"hi\"\"\",\x02x\x02\x02\x02)", "( 'it's' 'say \"hi\"' 'x~' )^0", 28},
     {"('(',A)", "( '(' r1 A )^0", 7},
     // The reversion point is the last group opened directly inside the outer parentheses.
     {"(A,(A),2(F5.1))", "( r1 A r1 ( r1 A )>5 r2 ( r1 F5.1 )>10 )^8", 15},
@@ -189,15 +201,15 @@ TEST(FormatParse, ReportLength) {
   const LengthCase cases[] = {
       {"  (A20)", 7},
       {"(A20)trailing text", 5},
-      {"(A", 2},                          // up to the NUL
-      {"(I5)xyz", 4},                     // a failing format: through its closing parenthesis
-      {"abc", 3},                         // no "(" at all
-      {"('))',A)", 8},                    // parentheses inside a literal do not count
-      {"('abc", 5},                       // an open literal runs to the NUL
-      {"(" + a78 + ")", 80},              // closes at the 80th character
-      {"(" + a78 + "A)", 81},             // an 81st character that is ")" still counts
-      {"(" + a78 + "AA)", 80},            // the count stops at 80
-      {"((" + a78 + "))", 81},            // the 81st is ")" though not the closing one
+      {"(A", 2},                // up to the NUL
+      {"(I5)xyz", 4},           // a failing format: through its closing parenthesis
+      {"abc", 3},               // no "(" at all
+      {"('))',A)", 8},          // parentheses inside a literal do not count
+      {"('abc", 5},             // an open literal runs to the NUL
+      {"(" + a78 + ")", 80},    // closes at the 80th character
+      {"(" + a78 + "A)", 81},   // an 81st character that is ")" still counts
+      {"(" + a78 + "AA)", 80},  // the count stops at 80
+      {"((" + a78 + "))", 81},  // the 81st is ")" though not the closing one
       {"(" + repeated("A,", 60) + "A)", 80},
   };
   for (const LengthCase& c : cases) {
@@ -229,15 +241,15 @@ const FCase kFCases[] = {
     {-0.5f, 4, 2, "-.50"},  // the leading 0 goes: with it the field would be one too wide
     {-0.5f, 3, 2, "***"},
     {0.5f, 3, 2, ".50"},
-    {0.5f, 4, 2, "0.50"},   // the leading 0 stays whenever it fits
+    {0.5f, 4, 2, "0.50"},  // the leading 0 stays whenever it fits
     {-0.5f, 5, 2, "-0.50"},
-    {12.5f, 3, 2, "***"},   // "12.50" is two too wide
+    {12.5f, 3, 2, "***"},  // "12.50" is two too wide
     {3.14159, 8, 3, "   3.142"},
     {-2.5, 6, 2, " -2.50"},
     {123.4, 4, 1, "****"},
     {15.0f, 4, 0, " 15."},  // the point is always written
     {0.4, 2, 0, "0."},
-    {-0.4, 2, 0, "0."},     // rounds to zero: no sign
+    {-0.4, 2, 0, "0."},  // rounds to zero: no sign
     {-0.6, 2, 0, "**"},
     {-0.6, 3, 0, "-1."},
     {1e10, 16, 2, "  10000000000.00"},
@@ -383,8 +395,7 @@ TEST_F(FormattedStatements, RowOf103ItemsStartsASecondLineWithAComma) {
   connect_for_writing();
   const std::vector<float> v = row_values(103);
   ASSERT_EQ(write_reals(kRowFormat, v), 0);
-  EXPECT_EQ(file_bytes(),
-            "  0.0500" + fields(v, 1, 100) + "\r\n" + fields(v, 100, 103) + ",\r\n");
+  EXPECT_EQ(file_bytes(), "  0.0500" + fields(v, 1, 100) + "\r\n" + fields(v, 100, 103) + ",\r\n");
 }
 
 TEST_F(FormattedStatements, RowsFollowEachOther) {
@@ -421,7 +432,10 @@ TEST_F(FormattedStatements, LiteralsArePerformedAsTheyAreMet) {
   connect_for_writing();
   ASSERT_EQ(write_reals("('x=',F5.1,' y=',F5.1,'.')", {2.5f}), 0);
   // The end of the statement writes the literal before the descriptor with count left.
-  ASSERT_EQ(write_reals("(\"a\"\"b\",'c''d',\x02" "e\x02\x02\x02,F4.1,'|')", {1.0f, 2.0f}), 0);
+  ASSERT_EQ(write_reals("(\"a\"\"b\",'c''d',\x02"
+                        "e\x02\x02\x02,F4.1,'|')",
+                        {1.0f, 2.0f}),
+            0);
   EXPECT_EQ(file_bytes(), "x=  2.5 y=\r\na\"bc'de\x02 1.0|\r\na\"bc'de\x02 2.0|\r\n");
 }
 
@@ -495,7 +509,10 @@ struct FailureCase {
 TEST_F(FormattedStatements, StartFailuresReturnTheirNumberWithAnErrorBranch) {
   connect_for_writing();
   const FailureCase cases[] = {
-      {100, "(A)", 101}, {-1, "(A)", 101}, {11, "(I5)", 100}, {11, "('abc", 100},
+      {100, "(A)", 101},
+      {-1, "(A)", 101},
+      {11, "(I5)", 100},
+      {11, "('abc", 100},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.format);
@@ -595,7 +612,8 @@ TEST_F(FormattedStatements, ReadA20IntoA30CharacterVariable) {
 
 TEST_F(FormattedStatements, ReadSkipsTheRestOfTheLine) {
   connect_with_input("first-name-longer-than-twenty\nsecond\n");
-  for (const char* expected : {"first-name-longer-th          ", "second                        "}) {
+  for (const char* expected :
+       {"first-name-longer-th          ", "second                        "}) {
     const FormattedRead r = read_items(kNameRead, 1, kNameLength);
     ASSERT_EQ(r.statuses, kOneItemRead);
     EXPECT_EQ(r.items[0], expected);
@@ -772,9 +790,9 @@ const HostileFormatCase kHostileWrites[] = {
     {"(999999999(999999999('')))", 0, 100},  // groups looping with nothing to write
     {"(99999(99999(99999())))", 0, 100},
     {"(F8.2,999999999(999999999(0F4.1)))", 2, 100},  // a descriptor repeated zero times
-    {"(F2000000000.0)", 1, 113},                      // a field of 2 GB
+    {"(F2000000000.0)", 1, 113},                     // a field of 2 GB
     {"(A2000000000)", 1, 113},
-    {"(999999999('x'))", 0, 113},  // a record that would be 10^9 characters
+    {"(999999999('x'))", 0, 113},   // a record that would be 10^9 characters
     {"(9999999999('x'))", 0, 100},  // a count beyond 32 bits is no count
     // a little written, then a long idle loop, again and again (found by the format fuzzer)
     {"(999992(000('9992(2(000('9992(000('')))))", 0, 100},

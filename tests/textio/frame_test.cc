@@ -191,21 +191,21 @@ TEST(FatalReportDeathTest, ReadOnlyTableFailsAtItsFirstWrite) {
 struct SignalCase {
   int signal;
   std::string err;
-  int exit_code;    // -1: ended by `ended_by`
+  int exit_code;  // -1: ended by `ended_by`
   int ended_by = 0;
 };
 
 TEST(SignalDeathTest, EachSignalHasItsMessageAndEnd) {
   SKIP_WITHOUT_CHILD_PROCESSES();
   const SignalCase cases[] = {
-      {SIGINT, "Interrupt\r\n", 1},
-      {SIGTERM, "Killed\r\n", 1},
-      {SIGFPE, "Floating Exception\r\n", -1, SIGABRT},
-      {SIGABRT, "IOT Trap\r\n", -1, SIGABRT},
+    {SIGINT, "Interrupt\r\n", 1},
+    {SIGTERM, "Killed\r\n", 1},
+    {SIGFPE, "Floating Exception\r\n", -1, SIGABRT},
+    {SIGABRT, "IOT Trap\r\n", -1, SIGABRT},
 #if !defined(_WIN32)
-      {SIGHUP, "", -1, SIGHUP},
-      {SIGQUIT, "", -1, SIGQUIT},
-      {SIGPIPE, "", -1, SIGPIPE},
+    {SIGHUP, "", -1, SIGHUP},
+    {SIGQUIT, "", -1, SIGQUIT},
+    {SIGPIPE, "", -1, SIGPIPE},
 #endif
   };
   for (const SignalCase& c : cases) {
@@ -238,21 +238,21 @@ struct FaultCase {
 TEST(FatalReportDeathTest, PlatformFailuresShowThePlatformsMessage) {
   SKIP_WITHOUT_CHILD_PROCESSES();
   const FaultCase cases[] = {
-      {"close", EIO, std::string("close: ") + std::strerror(EIO), "row 1\r\n"},
+    {"close", EIO, std::string("close: ") + std::strerror(EIO), "row 1\r\n"},
 #if defined(EDQUOT)
-      {"close", EDQUOT, std::string("close: ") + std::strerror(EDQUOT), "row 1\r\n"},
-      {"open", EDQUOT, std::string("open: ") + std::strerror(EDQUOT), "older\r\n"},
+    {"close", EDQUOT, std::string("close: ") + std::strerror(EDQUOT), "row 1\r\n"},
+    {"open", EDQUOT, std::string("open: ") + std::strerror(EDQUOT), "older\r\n"},
 #endif
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.first_line);
     TempDir dir;
     write_file(dir.file("table.csv"), "older\r\n");
-    const ProcessResult r =
-        drive({"fault", c.operation, std::to_string(c.code), "table.csv"}, dir);
+    const ProcessResult r = drive({"fault", c.operation, std::to_string(c.code), "table.csv"}, dir);
     EXPECT_EQ(r.signal, SIGABRT);
-    EXPECT_EQ(r.err, c.first_line + "\r\napparent state: unit 11 named table.csv\r\n"
-                                     "lately writing sequential formatted external IO\r\n");
+    EXPECT_EQ(r.err, c.first_line +
+                         "\r\napparent state: unit 11 named table.csv\r\n"
+                         "lately writing sequential formatted external IO\r\n");
     EXPECT_EQ(read_file(dir.file("table.csv")), c.left);
   }
 }

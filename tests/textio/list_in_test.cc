@@ -829,7 +829,8 @@ TEST_F(ListInDeathTest, FullReportOfAnEmptyRecordFile) {
   EXPECT_EXIT(read_words(words), testsupport::aborted(),
               "^list in: end of file\r\napparent state: unit 11 named mem\r\n"
               "last format: list io\r\nlately reading [a-z]+ formatted "
-              "external IO\r\n" + end);
+              "external IO\r\n" +
+                  end);
 }
 
 TEST_F(ListInDeathTest, ConsoleEndOfInput) {

@@ -18,9 +18,9 @@
 #include "tests/support/run_process.h"
 #include "tests/textio/unit_fixtures.h"
 #include "textio/format.h"
-#include "textio/record_buffer.h"
 #include "textio/frame.h"
 #include "textio/io.h"
+#include "textio/record_buffer.h"
 #include "textio/statement.h"
 #include "textio/unit.h"
 
@@ -124,26 +124,29 @@ std::vector<LineCase> line_cases() {
       {"SampleCountLine",
        {std::string("nn and DT="), integer{12000}, 0.01f},
        " nn and DT= 12000" + kDt + "\r\n"},
-      {"SixReals", {0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f},
+      {"SixReals",
+       {0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f},
        kDt + kDt + kDt + kDt + kDt + "\r\n" + kDt + "\r\n"},
-      {"CharacterAfterInteger", {std::string("nn and DT="), integer{12000}, std::string("x")},
+      {"CharacterAfterInteger",
+       {std::string("nn and DT="), integer{12000}, std::string("x")},
        " nn and DT= 12000x\r\n"},
       {"CharactersSideBySide", {std::string("ab"), std::string("cd")}, " abcd\r\n"},
       {"TrailingBlanksKept", {std::string("ab  ")}, " ab  \r\n"},
       {"QuotesAsTheyAre", {std::string("it's \"so\"")}, " it's \"so\"\r\n"},
-      {"Integers", {integer{0}, integer{-7}, integer{INT_MIN}, integer{INT_MAX}},
+      {"Integers",
+       {integer{0}, integer{-7}, integer{INT_MIN}, integer{INT_MAX}},
        " 0 -7 -2147483648 2147483647\r\n"},
       {"RealSigns", {-0.0f, -0.5f, 1.0f}, "  0. -0.5  1.\r\n"},
-      {"80CharactersAtTheStart",
-       {std::string(80, 'x')},
-       " " + std::string(80, 'x') + "\r\n"},
+      {"80CharactersAtTheStart", {std::string(80, 'x')}, " " + std::string(80, 'x') + "\r\n"},
       {"LongItemAfterOthersGoesToANewRecord",
        {integer{1}, std::string(100, 'y'), integer{2}},
        " 1\r\n " + std::string(100, 'y') + "\r\n 2\r\n"},
       // position 2 + 78 = 80 reaches the limit: a new record, which begins with a blank
-      {"CharacterReaching80", {integer{1}, std::string(78, 'c')},
+      {"CharacterReaching80",
+       {integer{1}, std::string(78, 'c')},
        " 1\r\n " + std::string(78, 'c') + "\r\n"},
-      {"CharacterEndingAt79Fits", {integer{1}, std::string(77, 'c')},
+      {"CharacterEndingAt79Fits",
+       {integer{1}, std::string(77, 'c')},
        " 1" + std::string(77, 'c') + "\r\n"},
       // Only the digits are tested, so a record may reach 81 characters.
       {"IntegerCountedByItsDigits",
@@ -152,9 +155,11 @@ std::vector<LineCase> line_cases() {
       {"IntegerThatDoesNotFit",
        {std::string(75, 'a'), integer{12345}},
        " " + std::string(75, 'a') + "\r\n 12345\r\n"},
-      {"RealCountedWhole", {std::string(63, 'a'), 0.01f},
+      {"RealCountedWhole",
+       {std::string(63, 'a'), 0.01f},
        " " + std::string(63, 'a') + kDt + "\r\n"},
-      {"RealThatDoesNotFit", {std::string(64, 'a'), 0.01f},
+      {"RealThatDoesNotFit",
+       {std::string(64, 'a'), 0.01f},
        " " + std::string(64, 'a') + "\r\n" + kDt + "\r\n"},
       {"ZeroByteInARecord", {std::string("a\0b", 3)}, std::string(" a\0b\r\n", 6)},
   };
