@@ -1,4 +1,4 @@
-// Fixed sizes of the program's arrays.
+// Fixed sizes of the program's arrays and its period grid.
 #ifndef SPECTRUM_LIMITS_H_
 #define SPECTRUM_LIMITS_H_
 
@@ -6,6 +6,11 @@ namespace spectrum {
 
 inline constexpr int kMaxSamples = 33000;  // data rows of a record; also period indices
 inline constexpr int kMaxWaves = 50;       // wave columns provided; 33 are used
+
+// The period grid: indices nd1..nd of period(j) = j * 0.005 s, 0.05 s to 15 s.
+inline constexpr int kLastPeriod = 3000;                // nd
+inline constexpr int kFirstPeriod = kLastPeriod / 300;  // nd1, 10
+inline constexpr int kPeriodCount = kLastPeriod - kFirstPeriod + 1;
 
 }  // namespace spectrum
 

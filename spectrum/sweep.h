@@ -30,10 +30,6 @@
 
 namespace spectrum {
 
-inline constexpr int kLastPeriod = 3000;                // nd
-inline constexpr int kFirstPeriod = kLastPeriod / 300;  // nd1, 10
-inline constexpr int kPeriodCount = kLastPeriod - kFirstPeriod + 1;
-
 // period(j) in s and its circular frequency in rad/s, exactly as the sweep forms them.
 float grid_period(int j);
 float grid_omega(float period);

@@ -11,8 +11,8 @@
 
 #include <cstddef>
 
+#include "spectrum/limits.h"
 #include "spectrum/real.h"
-#include "spectrum/sweep.h"
 
 namespace spectrum {
 

@@ -21,7 +21,7 @@ build=${FUZZ_BUILD:-build-fuzz}
 
 mkdir -p "$build"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRESPX_FUZZ=ON -DRESPX_BENCH=OFF >"$build/configure.log" 2>&1 ||
+  -DRESPX_FUZZ=ON -DRESPX_BENCH=OFF -DBUILD_TESTING=OFF >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
