@@ -149,6 +149,8 @@ enum class Fault { open, write, close };
 // Makes every call of `operation` from the `after`-th next one on (0: the very next one) fail with
 // `error`, until error 0 clears the fault. A failing close still closes the stream.
 void inject_fault_for_testing(Fault operation, int error, int after = 0);
+// For the platform files: the error an injected fault gives `operation` now, or 0.
+int injected_fault(Fault operation);
 
 }  // namespace textio::platform
 

@@ -21,24 +21,6 @@
 namespace textio::platform {
 namespace {
 
-// ---- Test hook ----
-
-struct PendingFault {
-  int error = 0;
-  int after = 0;
-};
-PendingFault g_faults[3];
-
-int injected(Fault operation) {
-  PendingFault& f = g_faults[static_cast<int>(operation)];
-  if (f.error == 0) return 0;
-  if (f.after > 0) {
-    --f.after;
-    return 0;
-  }
-  return f.error;
-}
-
 int error_or(int fallback) { return errno != 0 ? errno : fallback; }
 
 // The name as UTF-16, from the console's input code page (the system's code page when there is
@@ -133,7 +115,7 @@ class Locked {
 // ---- Files ----
 
 std::FILE* open_file(const char* name, OpenMode mode, int& error) {
-  error = injected(Fault::open);
+  error = injected_fault(Fault::open);
   if (error != 0) return nullptr;
   std::wstring wide;
   if (!wide_name(name, wide)) {
@@ -221,7 +203,7 @@ int cut(std::FILE* file, long long length) {
 int flush(std::FILE* file) {
   errno = 0;
   const bool failed = std::fflush(file) != 0;
-  if (const int error = injected(Fault::write); error != 0) return error;
+  if (const int error = injected_fault(Fault::write); error != 0) return error;
   return failed ? error_or(EIO) : 0;
 }
 
@@ -233,7 +215,7 @@ void discard_buffered_output(std::FILE* file) { std::fflush(file); }
 int close_file(std::FILE* file) {
   errno = 0;
   const bool failed = std::fclose(file) != 0;
-  if (const int error = injected(Fault::close); error != 0) return error;
+  if (const int error = injected_fault(Fault::close); error != 0) return error;
   return failed ? error_or(EIO) : 0;
 }
 
@@ -342,11 +324,5 @@ void cut_watched_files() {
 
 RecordWrite::RecordWrite() { EnterCriticalSection(&watch_lock()); }
 RecordWrite::~RecordWrite() { LeaveCriticalSection(&watch_lock()); }
-
-// ---- Test hook ----
-
-void inject_fault_for_testing(Fault operation, int error, int after) {
-  g_faults[static_cast<int>(operation)] = PendingFault{error, after};
-}
 
 }  // namespace textio::platform
