@@ -271,7 +271,6 @@ integer open_unit(const olist* a) {
   report_context().external = true;
   Unit& u = g_units[a->unit];
   if (integer status = 0; settle_existing_connection(a, u, status)) return status;
-  u.formatted = true;
 
   std::string name;
   if (!take_name(a, name)) {
@@ -283,21 +282,21 @@ integer open_unit(const olist* a) {
   u.access = kReadWrite;
   u.name = name;
   u.named = true;
-  if (const Specifiers s = read_specifiers(a); s.error != 0) {
+  const Specifiers s = read_specifiers(a);
+  if (s.error != 0) {
     return s.platform_error ? unit_fail_os(a->err, s.error, "open")
                             : unit_fail(a->err, s.error, "open");
-  } else {
-    const platform::FileKind kind = platform::kind_of(u.name.c_str());
-    if (s.status != Status::scratch &&
-        (kind == platform::FileKind::fifo || kind == platform::FileKind::device)) {
-      // Opened by the first statement, in its direction: see open_deferred_stream.
-      u.open_deferred = true;
-      return 0;
-    }
-    bool table_error = false;
-    if (const int error = obtain_stream_by_status(u, s.status, kind, table_error); error != 0) {
-      return table_error ? unit_fail(a->err, error, "open") : unit_fail_os(a->err, error, "open");
-    }
+  }
+  const platform::FileKind kind = platform::kind_of(u.name.c_str());
+  if (s.status != Status::scratch &&
+      (kind == platform::FileKind::fifo || kind == platform::FileKind::device)) {
+    // Opened by the first statement, in its direction: see open_deferred_stream.
+    u.open_deferred = true;
+    return 0;
+  }
+  bool table_error = false;
+  if (const int error = obtain_stream_by_status(u, s.status, kind, table_error); error != 0) {
+    return table_error ? unit_fail(a->err, error, "open") : unit_fail_os(a->err, error, "open");
   }
   u.seekable = !platform::is_terminal(u.stream.file);
   return 0;
