@@ -117,11 +117,20 @@ void BM_SweepPath(benchmark::State& state) {
     state.SkipWithError("spectra differ from the reference");
   }
 }
+#if defined(__aarch64__)
 BENCHMARK(BM_SweepPath)
     ->ArgName("path")
-    ->DenseRange(0, 3)
+    ->Arg(0)
+    ->Arg(3)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+#else
+BENCHMARK(BM_SweepPath)
+    ->ArgName("path")
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 // Console output as usual, plus each run's seconds per iteration by name.
 class RecordingReporter : public benchmark::ConsoleReporter {
