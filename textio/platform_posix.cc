@@ -143,21 +143,7 @@ int cut(std::FILE* file, long long length) {
   return ::ftruncate(::fileno(file), static_cast<off_t>(length)) == 0 ? 0 : error_or(EIO);
 }
 
-int flush(std::FILE* file) {
-  errno = 0;
-  const bool failed = std::fflush(file) != 0;
-  if (const int error = injected_fault(Fault::write); error != 0) return error;
-  return failed ? error_or(EIO) : 0;
-}
-
 void discard_buffered_output(std::FILE* file) { ::__fpurge(file); }
-
-int close_file(std::FILE* file) {
-  errno = 0;
-  const bool failed = std::fclose(file) != 0;
-  if (const int error = injected_fault(Fault::close); error != 0) return error;
-  return failed ? error_or(EIO) : 0;
-}
 
 // ---- Console ----
 

@@ -200,24 +200,10 @@ int cut(std::FILE* file, long long length) {
   return _chsize_s(_fileno(file), length);
 }
 
-int flush(std::FILE* file) {
-  errno = 0;
-  const bool failed = std::fflush(file) != 0;
-  if (const int error = injected_fault(Fault::write); error != 0) return error;
-  return failed ? error_or(EIO) : 0;
-}
-
 // The C library empties a stream's buffer whether or not writing it out succeeds; after the
 // failure that brings us here, one more flush leaves nothing pending, and what it may still
 // manage to write is cut off by the caller.
 void discard_buffered_output(std::FILE* file) { std::fflush(file); }
-
-int close_file(std::FILE* file) {
-  errno = 0;
-  const bool failed = std::fclose(file) != 0;
-  if (const int error = injected_fault(Fault::close); error != 0) return error;
-  return failed ? error_or(EIO) : 0;
-}
 
 // ---- Console ----
 
