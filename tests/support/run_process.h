@@ -30,17 +30,26 @@
 #define SKIP_WITHOUT_POSIX(means) static_cast<void>(0)
 #endif
 
-// gtest captures a dying child's standard error in text mode on Windows, which drops the CR of
-// every CR LF the reports end their lines with: the report's bytes are checked there end to end,
-// from the host, against the Windows program.
+// gtest's regular expressions on Windows are its own simple ones (no bracket expressions), and it
+// captures a dying child's standard error in text mode there, which drops the CR of every CR LF
+// the reports end their lines with: the report's exact bytes are checked there end to end, from
+// the host, against the Windows program.
 #if defined(_WIN32)
 #define SKIP_REPORT_DEATH_TEST_ON_WINDOWS() \
-  GTEST_SKIP() << "gtest's capture of standard error on Windows drops the CR of CR LF"
+  GTEST_SKIP() << "needs bracket expressions, which gtest's regular expressions lack on Windows"
 #else
 #define SKIP_REPORT_DEATH_TEST_ON_WINDOWS() static_cast<void>(0)
 #endif
 
 namespace testsupport {
+
+// A death test's pattern for standard error as gtest sees it: on Windows without the CRs.
+inline std::string stderr_pattern(std::string pattern) {
+#if defined(_WIN32)
+  std::erase(pattern, '\r');
+#endif
+  return pattern;
+}
 
 // How a test process that aborts ends, for EXPECT_EXIT: by SIGABRT on POSIX systems, with status 3
 // on Windows.

@@ -744,22 +744,22 @@ TEST(FormattedConsoleDeathTest, FInARead) {
 }
 
 TEST(FormattedDeathTest, TooComplicatedAbortsInProcess) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   reset_io_for_testing();
   std::string format = repeated("'x',", 299);
   format.insert(0, 1, '(');
   format += ')';
   const cilist list{.unit = 6, .format = format.c_str()};
-  EXPECT_EXIT(s_wsfe(&list), testsupport::aborted(), "format too complicated:");
+  EXPECT_EXIT(s_wsfe(&list), testsupport::aborted(),
+              testsupport::stderr_pattern("format too complicated:"));
 }
 
 TEST(FormattedDeathTest, EndOfFileWithoutBranchAbortsInProcess) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   reset_io_for_testing();
   std::FILE* f = std::tmpfile();
   connect_stream(11, f, "names.txt");
-  EXPECT_EXIT(read_items(kNameRead, 1, kNameLength), testsupport::aborted(),
-              "fmt: end of file\r\napparent state: unit 11 named names.txt");
+  EXPECT_EXIT(
+      read_items(kNameRead, 1, kNameLength), testsupport::aborted(),
+      testsupport::stderr_pattern("fmt: end of file\r\napparent state: unit 11 named names.txt"));
   reset_io_for_testing();
 }
 
@@ -884,7 +884,6 @@ TEST_F(FormattedToAFullFile, WriteFailureReturnsThePlatformCode) {
 using FormattedToAFullFileDeathTest = FormattedToAFullFile;
 
 TEST_F(FormattedToAFullFileDeathTest, WriteFailureWithoutBranchIsFatal) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   const cilist list{.unit = 11, .format = "(A5)"};
   char text[5] = {'h', 'e', 'l', 'l', 'o'};
   const integer one = 1;
@@ -895,9 +894,10 @@ TEST_F(FormattedToAFullFileDeathTest, WriteFailureWithoutBranchIsFatal) {
         e_wsfe();
       },
       testsupport::aborted(),
-      std::string("fmt: ") + std::strerror(ENOSPC) +
+      testsupport::stderr_pattern(
+          std::string("fmt: ") + std::strerror(ENOSPC) +
           "\r\napparent state: unit 11 named /dev/full\r\nlast format: \\(A5\\)\r\n"
-          "lately writing sequential formatted external IO\r\n");
+          "lately writing sequential formatted external IO\r\n"));
 }
 
 TEST_F(FormattedToAFullFile, ConsoleWriteErrorsAreNotSeen) {
@@ -939,12 +939,11 @@ void write_rows_under_a_size_limit(const std::string& path, rlim_t limit) {
 
 // The write stops in the middle of a record; the file must end with the last complete one.
 TEST(FormattedDeathTest, FileSizeLimitCutsAtTheLastCompleteRecord) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   const std::string path = testing::TempDir() + "format_test_fsize.txt";
   std::remove(path.c_str());
   constexpr rlim_t kLimit = 20000;  // rows are 901 bytes with their line end
   EXPECT_EXIT(write_rows_under_a_size_limit(path, kLimit), testsupport::aborted(),
-              std::string("fmt: ") + std::strerror(EFBIG));
+              testsupport::stderr_pattern(std::string("fmt: ") + std::strerror(EFBIG)));
   const std::string bytes = testsupport::read_file(path);
   EXPECT_EQ(bytes.size(), (kLimit / 901) * 901);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");

@@ -807,13 +807,12 @@ const DeathCase kNumberDeaths[] = {
 };
 
 TEST_F(ListInDeathTest, RealItem) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   for (const DeathCase& c : kNumberDeaths) {
     SCOPED_TRACE(c.input);
     reset_io_for_testing();
     feed(c.input);
     std::vector<float> v = reals(1);
-    EXPECT_EXIT(read_reals(v), testsupport::aborted(), c.report);
+    EXPECT_EXIT(read_reals(v), testsupport::aborted(), testsupport::stderr_pattern(c.report));
   }
 }
 
@@ -826,41 +825,41 @@ TEST_F(ListInDeathTest, FullReportOfAnEmptyRecordFile) {
 #else
   const std::string end = "$";
 #endif
-  EXPECT_EXIT(read_words(words), testsupport::aborted(),
-              "^list in: end of file\r\napparent state: unit 11 named mem\r\n"
-              "last format: list io\r\nlately reading [a-z]+ formatted "
-              "external IO\r\n" +
-                  end);
+  EXPECT_EXIT(
+      read_words(words), testsupport::aborted(),
+      testsupport::stderr_pattern("^list in: end of file\r\napparent state: unit 11 named mem\r\n"
+                                  "last format: list io\r\nlately reading [a-z]+ formatted "
+                                  "external IO\r\n" +
+                                  end));
 }
 
 TEST_F(ListInDeathTest, ConsoleEndOfInput) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   connect_stream(5, f);
   std::vector<float> v = reals(1);
   EXPECT_EXIT(read_reals(v, 0, 5), testsupport::aborted(),
-              "^list in: end of file\r\napparent state: unit 5 \\(unnamed\\)\r\n");
+              testsupport::stderr_pattern(
+                  "^list in: end of file\r\napparent state: unit 5 \\(unnamed\\)\r\n"));
   std::fclose(f);
 }
 
 TEST_F(ListInDeathTest, EndOfFileMidRowWithoutEndBranch) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   feed("1 2");
   std::vector<float> v = reals(3);
-  EXPECT_EXIT(read_reals(v), testsupport::aborted(), "^list in: end of file\r\n");
+  EXPECT_EXIT(read_reals(v), testsupport::aborted(),
+              testsupport::stderr_pattern("^list in: end of file\r\n"));
 }
 
 TEST_F(ListInDeathTest, UnitAlreadyAtEnd) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   feed("1\n");
   std::vector<float> v = reals(2);
   EXPECT_EQ(read_reals(v, 1).items, (std::vector<integer>{0, -1}));
-  EXPECT_EXIT(start(0), testsupport::aborted(), "^read start: end of file\r\n");
+  EXPECT_EXIT(start(0), testsupport::aborted(),
+              testsupport::stderr_pattern("^read start: end of file\r\n"));
 }
 
 TEST_F(ListInDeathTest, IntegerItemRefusesPointAndExponent) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   for (const char* text : {"1.5\n", "1E3\n", "5-2\n"}) {
     SCOPED_TRACE(text);
     reset_io_for_testing();
@@ -871,14 +870,14 @@ TEST_F(ListInDeathTest, IntegerItemRefusesPointAndExponent) {
           start(0);
           item(kTypeInteger, reinterpret_cast<char*>(&n), sizeof n);
         },
-        testsupport::aborted(), "^invalid integer: read unexpected character\r\n");
+        testsupport::aborted(),
+        testsupport::stderr_pattern("^invalid integer: read unexpected character\r\n"));
   }
 }
 
 // The safe behaviour chosen for a repeat count whose items change kind: the run
 // ends.
 TEST_F(ListInDeathTest, RepeatIntoAnItemOfAnotherKind) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   struct Case {
     const char* input;
     integer first;
@@ -898,7 +897,8 @@ TEST_F(ListInDeathTest, RepeatIntoAnItemOfAnotherKind) {
           item(c.first, buffer, 4);
           item(c.second, buffer, 4);
         },
-        testsupport::aborted(), "^bad repetition count: incomprehensible list input\r\n");
+        testsupport::aborted(),
+        testsupport::stderr_pattern("^bad repetition count: incomprehensible list input\r\n"));
   }
 }
 
@@ -915,7 +915,6 @@ TEST_F(ListIn, RepeatedNullsFitAnyKind) {
 }
 
 TEST_F(ListInDeathTest, StoreAllocationFailures) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   feed("abc\n");
   std::vector<std::string> words{std::string(9, ' ')};
   g_realloc_fail_at = 0;
@@ -925,7 +924,7 @@ TEST_F(ListInDeathTest, StoreAllocationFailures) {
         set_char_store_realloc_for_testing(recording_realloc);
         read_words(words);
       },
-      testsupport::aborted(), "^no space: out of free space\r\n");
+      testsupport::aborted(), testsupport::stderr_pattern("^no space: out of free space\r\n"));
   reset_io_for_testing();
   feed(std::string(200, 'x') + "\n");
   g_realloc_fail_at = 1;
@@ -935,37 +934,41 @@ TEST_F(ListInDeathTest, StoreAllocationFailures) {
         set_char_store_realloc_for_testing(recording_realloc);
         read_words(words);
       },
-      testsupport::aborted(), "^realloc failure: out of free space\r\n");
+      testsupport::aborted(),
+      testsupport::stderr_pattern("^realloc failure: out of free space\r\n"));
 }
 
 TEST_F(ListInDeathTest, StatementStartChecks) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
-  EXPECT_EXIT(start(0, 100), testsupport::aborted(), "^stler: illegal unit number\r\n");
-  EXPECT_EXIT(start(0, -1), testsupport::aborted(), "^stler: illegal unit number\r\n");
+  EXPECT_EXIT(start(0, 100), testsupport::aborted(),
+              testsupport::stderr_pattern("^stler: illegal unit number\r\n"));
+  EXPECT_EXIT(start(0, -1), testsupport::aborted(),
+              testsupport::stderr_pattern("^stler: illegal unit number\r\n"));
 
   feed("1\n");
   unit_at(11).formatted = false;
-  EXPECT_EXIT(start(0), testsupport::aborted(), "^lio: unformatted io not allowed\r\n");
+  EXPECT_EXIT(start(0), testsupport::aborted(),
+              testsupport::stderr_pattern("^lio: unformatted io not allowed\r\n"));
 
   reset_io_for_testing();
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   connect_stream(11, f, nullptr, /*last_was_write=*/true);
   unit_at(11).access = kWriteOnly;
-  EXPECT_EXIT(start(0), testsupport::aborted(), "^read start: can't read file\r\n");
+  EXPECT_EXIT(start(0), testsupport::aborted(),
+              testsupport::stderr_pattern("^read start: can't read file\r\n"));
   reset_io_for_testing();
   std::fclose(f);
 
   feed("1\n");
   ASSERT_EQ(start(0), 0);
-  EXPECT_EXIT(start(0), testsupport::aborted(),
-              "^I/O recursion: I/O started while already doing I/O\r\n");
+  EXPECT_EXIT(
+      start(0), testsupport::aborted(),
+      testsupport::stderr_pattern("^I/O recursion: I/O started while already doing I/O\r\n"));
 }
 
 // Only Integer, Real and character items are read; any other type code is
 // refused.
 TEST_F(ListInDeathTest, UnknownItemType) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   feed("1\n");
   double d = 0;
   EXPECT_EXIT(
@@ -973,19 +976,19 @@ TEST_F(ListInDeathTest, UnknownItemType) {
         start(0);
         item(5, reinterpret_cast<char*>(&d), sizeof d);
       },
-      testsupport::aborted(), "^list in: bad variable type\r\n");
+      testsupport::aborted(), testsupport::stderr_pattern("^list in: bad variable type\r\n"));
 }
 
 // A stream that cannot be read reports the platform's message under "list in".
 TEST_F(ListInDeathTest, ReadError) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
+  SKIP_WITHOUT_POSIX("a read error (EBADF) from a stream open for writing only");
   testsupport::TempDir dir;
   std::FILE* f = std::fopen(dir.file("w.txt").c_str(), "w");
   ASSERT_NE(f, nullptr);
   connect_stream(11, f, "w.txt");
   const std::string report = std::string("^list in: ") + std::strerror(EBADF) + "\r\n";
   std::vector<float> v = reals(1);
-  EXPECT_EXIT(read_reals(v, 1), testsupport::aborted(), report);
+  EXPECT_EXIT(read_reals(v, 1), testsupport::aborted(), testsupport::stderr_pattern(report));
 }
 
 }  // namespace

@@ -287,10 +287,10 @@ TEST(ListOutputDeathTest, UnknownItemType) {
 }
 
 TEST(ListOutputDeathTest, BadUnitAbortsInProcess) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   reset_io_for_testing();
   const cilist list{.unit = 100};
-  EXPECT_EXIT(s_wsle(&list), testsupport::aborted(), "stler: illegal unit number");
+  EXPECT_EXIT(s_wsle(&list), testsupport::aborted(),
+              testsupport::stderr_pattern("stler: illegal unit number"));
 }
 
 // A named file that takes nothing (a full disk): the record that fails is reported, under
@@ -314,7 +314,6 @@ TEST_F(ListOutputToAFullFile, FailedRecordReturnsThePlatformCode) {
 using ListOutputToAFullFileDeathTest = ListOutputToAFullFile;
 
 TEST_F(ListOutputToAFullFileDeathTest, WithoutBranchTheRunEnds) {
-  SKIP_REPORT_DEATH_TEST_ON_WINDOWS();
   const cilist list{.unit = 11};
   EXPECT_EXIT(
       {
@@ -322,8 +321,9 @@ TEST_F(ListOutputToAFullFileDeathTest, WithoutBranchTheRunEnds) {
         e_wsle();
       },
       testsupport::aborted(),
-      std::string("list out: ") + std::strerror(ENOSPC) +
-          "\r\napparent state: unit 11 named /dev/full\r\nlast format: list io\r\n");
+      testsupport::stderr_pattern(
+          std::string("list out: ") + std::strerror(ENOSPC) +
+          "\r\napparent state: unit 11 named /dev/full\r\nlast format: list io\r\n"));
 }
 
 }  // namespace
