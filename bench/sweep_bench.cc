@@ -16,7 +16,7 @@
 #include "spectrum/reference_sweep.h"
 #include "spectrum/respx_7waves.h"
 #include "spectrum/sweep.h"
-#include "tests/support/spectra.h"
+#include "tests/support/sweep_arrays.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/support/run_process.h"
-#include "tests/support/spectra.h"
+#include "tests/support/sweep_arrays.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "tests/support/allocation_count.h"
-#include "tests/support/spectra.h"
+#include "tests/support/sweep_arrays.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "spectrum/coefficients.h"
 #include "spectrum/real.h"
 #include "spectrum/sweep.h"
-#include "tests/support/spectra.h"
+#include "tests/support/sweep_arrays.h"
 #include "textio/format.h"
 
 namespace {

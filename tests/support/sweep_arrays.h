@@ -3,8 +3,8 @@
 //
 // The arrays are large (a Record is 6.6 MB, Spectra 20 MB): make them static or put them on the
 // heap, never on the stack. The sweeps are spectrum's; a user links the spectrum library.
-#ifndef TESTS_SUPPORT_SPECTRA_H_
-#define TESTS_SUPPORT_SPECTRA_H_
+#ifndef TESTS_SUPPORT_SWEEP_ARRAYS_H_
+#define TESTS_SUPPORT_SWEEP_ARRAYS_H_
 
 #include <cstring>
 
@@ -65,4 +65,4 @@ inline void run_sweep_reference(const Record& r, int n, int nn, float dt, float 
 
 }  // namespace testsupport
 
-#endif  // TESTS_SUPPORT_SPECTRA_H_
+#endif  // TESTS_SUPPORT_SWEEP_ARRAYS_H_
