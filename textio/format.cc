@@ -70,7 +70,7 @@ integer unknown_code(FormatOp op) {
   put_error_line(line, static_cast<std::size_t>(size));
   const ReportContext& context = report_context();
   put_error_line(g_formatted.format.text, static_cast<std::size_t>(context.format_length));
-  return fail(100, "do_fio");
+  return fail(Error::bad_format, "do_fio");
 }
 
 std::size_t a_width(const FormatItem& op, const Item& item) {
@@ -80,7 +80,7 @@ std::size_t a_width(const FormatItem& op, const Item& item) {
 // Room for n more characters of the output record, or null after reporting 113.
 char* output_room(std::size_t n, integer& status) {
   char* room = record_space(g_formatted.position, n);
-  if (!room) status = fail(113, "malloc failure");
+  if (!room) status = fail(Error::out_of_free_space, "malloc failure");
   return room;
 }
 
@@ -104,7 +104,7 @@ integer write_edit(const FormatItem& op, const Item& item) {
       } else if (item.length == sizeof(double)) {
         std::memcpy(&value, item.address, sizeof value);
       } else {
-        return fail(117, "fmt");  // F edits only Reals and doubles
+        return fail(Error::bad_variable_type, "fmt");  // F edits only Reals and doubles
       }
       const auto w = static_cast<std::size_t>(op.n);
       char* field = output_room(w, status);
@@ -130,7 +130,7 @@ integer read_edit(const FormatItem& op, const Item& item) {
     const int c = stream_getc(u.stream);
     if (c == EOF) {
       u.at_end = true;
-      return fail(-1, "fmt");
+      return fail(Error::end_of_file, "fmt");
     }
     if (c == '\n') {
       stream_ungetc(u.stream, c);
@@ -177,9 +177,9 @@ bool skip_rest_of_record(Unit& u) {
 
 // Hands the output record to the unit; a write that fails is reported under "fmt".
 integer write_formatted_record() {
-  const int error = unit_write_record(*g_formatted.unit, record_data(), g_formatted.position);
+  const Failure f = unit_write_record(*g_formatted.unit, record_data(), g_formatted.position);
   g_formatted.position = 0;
-  return error == 0 ? 0 : fail(error, "fmt");
+  return f ? fail(f, "fmt") : 0;
 }
 
 integer end_record() {
@@ -214,7 +214,7 @@ integer walk(const Item* item) {
   long budget = kMaxIdleSteps;
   for (;;) {
     if (--budget < 0 || ++s.steps > kMaxStatementSteps + kStepsPerItem * s.transferred) {
-      return fail(100, "fmt");
+      return fail(Error::bad_format, "fmt");
     }
     const FormatItem& op = s.format.items[s.next];
     switch (op.op) {
@@ -267,17 +267,6 @@ integer walk(const Item* item) {
   }
 }
 
-// Start, step 1: the report context of a formatted statement.
-void note_formatted_start(const cilist* list, bool writing) {
-  ReportContext& context = report_context();
-  context.format = list->format;
-  context.format_length = format_report_length(list->format);
-  context.reading = !writing;
-  context.sequential = true;
-  context.formatted = true;
-  context.external = true;
-}
-
 // Start, step 3: a fresh statement state and the compiled format. 0, or the status of a format
 // that cannot be parsed; a format too complicated to compile ends the run here.
 integer compile_statement_format(const cilist* list, Unit& u, bool writing) {
@@ -294,9 +283,9 @@ integer compile_statement_format(const cilist* list, Unit& u, bool writing) {
     case ParseStatus::ok:
       return 0;
     case ParseStatus::bad_format:
-      return fail(100, "startio");
+      return fail(Error::bad_format, "startio");
     case ParseStatus::bad_string:
-      return fail(100, "bad string");
+      return fail(Error::bad_format, "bad string");
     case ParseStatus::too_complicated:
       too_complicated(list->format);
   }
@@ -308,20 +297,17 @@ integer compile_statement_format(const cilist* list, Unit& u, bool writing) {
 integer turn_unit(Unit& u, bool writing) {
   if (writing) {
     if (u.last_was_write) return 0;
-    const integer status = switch_to_writing(u);
-    return status == 0 ? 0 : fail(status, "write start");
+    const Failure f = switch_to_writing(u);
+    return f ? fail(f, "write start") : 0;
   }
   if (u.last_was_write) {
-    if (const integer status = switch_to_reading(u); status != 0) {
-      return fail(status, "read start");
-    }
+    if (const Failure f = switch_to_reading(u)) return fail(f, "read start");
   }
-  return u.at_end ? fail(-1, "read start") : 0;
+  return u.at_end ? fail(Error::end_of_file, "read start") : 0;
 }
 
 integer start(const cilist* list, bool writing) {
-  begin_statement(list);
-  note_formatted_start(list, writing);
+  begin_statement(list, writing);
   if (const integer status = connect_statement_unit(list, true); status != 0) return status;
   Unit& u = *current_statement().unit;
   if (const integer status = compile_statement_format(list, u, writing); status != 0) {

@@ -15,46 +15,6 @@ FatalHook g_hook = nullptr;
 int g_argc = 0;
 char** g_argv = nullptr;
 
-// Messages of error numbers 100 to 132, in order.
-constexpr const char* kMessages[] = {
-    "error in format",                         // 100
-    "illegal unit number",                     // 101
-    "formatted io not allowed",                // 102
-    "unformatted io not allowed",              // 103
-    "direct io not allowed",                   // 104
-    "sequential io not allowed",               // 105
-    "can't backspace file",                    // 106
-    "null file name",                          // 107
-    "can't stat file",                         // 108
-    "unit not connected",                      // 109
-    "off end of record",                       // 110
-    "truncation failed in endfile",            // 111
-    "incomprehensible list input",             // 112
-    "out of free space",                       // 113
-    "unit not connected",                      // 114
-    "read unexpected character",               // 115
-    "bad logical input field",                 // 116
-    "bad variable type",                       // 117
-    "bad namelist name",                       // 118
-    "variable not in namelist",                // 119
-    "no end record",                           // 120
-    "variable count incorrect",                // 121
-    "subscript for scalar variable",           // 122
-    "invalid array section",                   // 123
-    "substring out of bounds",                 // 124
-    "subscript out of bounds",                 // 125
-    "can't read file",                         // 126
-    "can't write file",                        // 127
-    "'new' file exists",                       // 128
-    "can't append to file",                    // 129
-    "non-positive record number",              // 130
-    "I/O started while already doing I/O",     // 131
-    "Temporary file name (TMPDIR?) too long",  // 132
-};
-constexpr int kFirstMessage = 100;
-constexpr int kLastMessage = kFirstMessage + int{sizeof kMessages / sizeof kMessages[0]} - 1;
-static_assert(kLastMessage == 132);
-
 void put_error_text(const std::string& text) { write_error_text(text.data(), text.size()); }
 
 // The handlers do only async-signal-safe work. Every record has gone out as it ended, so nothing
@@ -132,17 +92,27 @@ void write_error_text(const char* text, std::size_t size) {
   }
 }
 
-const char* error_message(int n) {
-  if (n < kFirstMessage || n > kLastMessage) return nullptr;
-  return kMessages[n - kFirstMessage];
-}
+namespace {
 
-std::string fatal_os_line(int code, const char* s) {
+std::string platform_line(int code, const char* s) {
   return std::string(s) + ": " + std::strerror(code) + "\n";
 }
 
+}  // namespace
+
+integer status_or_fatal(Failure f, const char* word, Branches branches) {
+  const bool has_branch = f.is_end_of_file() ? branches.end : branches.err;
+  if (!has_branch) f__fatal(f, word);
+  clear_io_in_progress();
+  return f.code();
+}
+
+std::string fatal_first_line(Failure f, const char* s) {
+  return f.from_platform() ? platform_line(f.code(), s) : fatal_first_line(f.code(), s);
+}
+
 std::string fatal_first_line(int n, const char* s) {
-  if (n >= 0 && n <= 99) return fatal_os_line(n, s);
+  if (n >= 0 && n <= 99) return platform_line(n, s);
   std::string line = s;
   if (n == -1) {
     line += ": end of file";
@@ -182,9 +152,9 @@ void f__fatal(int n, const char* s) {
   finish_report();
 }
 
-void f__fatal_os(int code, const char* s) {
-  if (g_hook) g_hook(code, s);
-  put_error_text(fatal_os_line(code, s));
+void f__fatal(Failure f, const char* s) {
+  if (g_hook) g_hook(f.code(), s);
+  put_error_text(fatal_first_line(f, s));
   finish_report();
 }
 

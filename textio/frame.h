@@ -12,20 +12,31 @@
 #include <cstddef>
 #include <string>
 
+#include "textio/error.h"
+#include "textio/io.h"
 #include "textio/io_state.h"
 #include "textio/platform.h"
 
 namespace textio {
 
-// Message of error number 100..132, or null for any other number.
-const char* error_message(int n);
+// What a control list asks for: a status in place of the fatal report, for errors (`err`) and
+// for end of file (`end`).
+struct Branches {
+  bool err = false;
+  bool end = false;
+};
+
+// The one rule for every failure of a statement, OPEN or CLOSE: with the branch for its kind
+// (`end` for an end of file, `err` for the rest) the in-progress mark is cleared and the code is
+// returned as the call's status; without it, the fatal report under `word`.
+integer status_or_fatal(Failure f, const char* word, Branches branches);
 
 // First line of a report: "s: <message>\n" for 100..132, "s: end of file\n" for -1, the platform's
 // message for 0..99 (as perror would write it), "s: illegal error number n\n" otherwise.
 std::string fatal_first_line(int n, const char* s);
-// First line of a report of a platform's error code, whatever its value: "s: <its message>\n".
-// Codes of 100 and more exist (Linux: EDQUOT is 122) and would otherwise read as the layer's.
-std::string fatal_os_line(int code, const char* s);
+// The same for a failure: a platform's code always with the platform's message, whatever its
+// value (Linux's EDQUOT is 122, which would otherwise read as the layer's 122).
+std::string fatal_first_line(Failure f, const char* s);
 // The state lines: "apparent state: ...\n", "last format: ...\n" when there is one, and
 // "lately reading sequential formatted external" (no line end: " IO\n" completes it).
 // `unit_name` is the current unit's stored name, or null when it has none.
@@ -37,8 +48,8 @@ void write_error_text(const char* text, std::size_t size);
 
 // Reports error n under word s, closes every unit, aborts. Never returns.
 [[noreturn]] void f__fatal(int n, const char* s);
-// The same for a platform's error code (any value), shown with the platform's own message.
-[[noreturn]] void f__fatal_os(int code, const char* s);
+// The same for a failure of either kind (fatal_first_line gives its first line).
+[[noreturn]] void f__fatal(Failure f, const char* s);
 // Writes `message` and a line end to standard error; then with `kill`: closes every unit and
 // aborts; without: exits with status 1 (process exit closes the units). For the frame's own
 // ends, outside signal handlers: the handlers end the run by async-signal-safe means of their own

@@ -62,25 +62,25 @@ integer report_read_error(Unit& u) {
   const int n = g_reader.read_errno;
   g_reader.read_errno = 0;
   stream_clear_error(u.stream);
-  return fail_os(n, "list in");
+  return fail(Failure::platform(n), "list in");
 }
 
 // An end of file (or a read error that looked like one) where a value was
 // wanted.
 integer stream_ended(Unit& u) {
   if (g_reader.read_errno != 0) return report_read_error(u);
-  return fail(-1, "list in");
+  return fail(Error::end_of_file, "list in");
 }
 
 integer scan_failed(Unit& u, const ScanStatus& s) {
   if (g_reader.read_errno != 0) return report_read_error(u);
-  if (s.number == -1) {
+  if (s.error == Error::end_of_file) {
     // End of file inside quotes ends the statement with -1 even without an end
     // branch.
     end_statement();
     return -1;
   }
-  return fail(s.number, s.word);
+  return fail(s.error, s.word);
 }
 
 // Skips blanks, tabs and line ends up to a value. A comma there is a null value
@@ -182,7 +182,7 @@ integer read_element(UnitSource& in, Unit& u, integer type, char* item, ftnlen l
       skip_separator(in);
     }
   } else {
-    if (kind_mismatch(type)) return fail(kBadRepeat.number, kBadRepeat.word);
+    if (kind_mismatch(type)) return fail(kBadRepeat.error, kBadRepeat.word);
     skip_separator(in);
   }
   if (g_reader.read_errno != 0) return report_read_error(u);
@@ -195,25 +195,20 @@ integer read_element(UnitSource& in, Unit& u, integer type, char* item, ftnlen l
 
 integer read_list_items(const integer* type, const integer* count, char* address, ftnlen length) {
   if (*type != kTypeInteger && *type != kTypeReal && *type != kTypeCharacter) {
-    return fail(117, "list in");
+    return fail(Error::bad_variable_type, "list in");
   }
   Unit& u = *current_statement().unit;
   UnitSource in(u);
   for (integer i = 0; i < *count; ++i, address += length) {
     if (g_reader.slash) return 0;
-    if (g_reader.eof) return fail(-1, "list in");
+    if (g_reader.eof) return fail(Error::end_of_file, "list in");
     if (const integer s = read_element(in, u, *type, address, length); s != 0) return s;
   }
   return 0;
 }
 
 integer s_rsle(const cilist* list) {
-  ReportContext& context = report_context();
-  context.external = true;
-  context.formatted = true;
-  context.reading = true;
-  begin_statement(list);
-  note_list_io_format(context);
+  begin_statement(list, /*writing=*/false);
   if (const integer s = connect_statement_unit(list, /*formatted=*/false); s != 0) return s;
   current_statement().lio = read_list_items;
   Unit& u = *current_statement().unit;
@@ -225,8 +220,10 @@ integer s_rsle(const cilist* list) {
   g_reader.eof = false;
   g_reader.read_errno = 0;
 
-  if (u.last_was_write && switch_to_reading(u) != 0) return fail(126, "read start");
-  if (u.at_end) return fail(-1, "read start");
+  if (u.last_was_write) {
+    if (const Failure f = switch_to_reading(u)) return fail(f, "read start");
+  }
+  if (u.at_end) return fail(Error::end_of_file, "read start");
   return 0;
 }
 

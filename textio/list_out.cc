@@ -25,9 +25,9 @@ Unit& statement_unit() { return *current_statement().unit; }
 // Hands the record to the unit; a write that fails (only a named file's can be seen) is
 // reported under "list out".
 integer write_list_record() {
-  const int error = unit_write_record(statement_unit(), record_data(), g_position);
+  const Failure f = unit_write_record(statement_unit(), record_data(), g_position);
   g_position = 0;
-  return error == 0 ? 0 : fail(error, "list out");
+  return f ? fail(f, "list out") : 0;
 }
 
 // Ends the current record unless it is empty.
@@ -36,7 +36,7 @@ integer end_nonempty_record() { return g_position == 0 ? 0 : write_list_record()
 // Appends `size` bytes; 113 when the record buffer cannot grow.
 integer append(const char* bytes, std::size_t size) {
   char* room = record_space(g_position, size);
-  if (!room) return fail(113, "malloc failure");
+  if (!room) return fail(Error::out_of_free_space, "malloc failure");
   std::memcpy(room, bytes, size);
   g_position += size;
   return 0;
@@ -100,7 +100,7 @@ integer write_items(const integer* type, const integer* count, char* address, ft
         status = put_character(item, size);
         break;
       default:
-        return fail(204, "unknown type in lio");
+        return fail(Error::unknown_item_type, "unknown type in lio");
     }
     if (status != 0) return status;
   }
@@ -154,22 +154,15 @@ RealText real_text(float value) {
 }
 
 integer s_wsle(const cilist* list) {
-  begin_statement(list);
-  ReportContext& context = report_context();
-  note_list_io_format(context);
+  begin_statement(list, /*writing=*/true);
   g_position = 0;
   if (const integer status = connect_statement_unit(list, false); status != 0) return status;
-  context.external = true;
-  context.formatted = true;
-  context.reading = false;
   Unit& u = statement_unit();
   if (const integer status = open_statement_stream(u, /*writing=*/true); status != 0) {
     return status;
   }
   if (!u.last_was_write) {
-    if (const integer status = switch_to_writing(u); status != 0) {
-      return fail(status, "list output start");
-    }
+    if (const Failure f = switch_to_writing(u)) return fail(f, "list output start");
   }
   current_statement().lio = write_items;
   return 0;

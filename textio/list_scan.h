@@ -39,23 +39,25 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "textio/error.h"
+
 namespace textio {
 
-// 0: the value was read. -1: end of file inside a quoted value. Otherwise an
-// error number with the word the fatal report shows.
+// None: the value was read. End of file: inside a quoted value. Otherwise an
+// error of the layer with the word the fatal report shows.
 struct ScanStatus {
-  int number = 0;
+  Error error{};
   const char* word = nullptr;
-  bool ok() const { return number == 0; }
+  bool ok() const { return error == Error{}; }
 };
 
-inline constexpr ScanStatus kBadRepeat{112, "bad repetition count"};
-inline constexpr ScanStatus kExponentField{112, "exponent field"};
-inline constexpr ScanStatus kInvalidNumber{112, "invalid number"};
-inline constexpr ScanStatus kInvalidInteger{115, "invalid integer"};
-inline constexpr ScanStatus kNoSpace{113, "no space"};
-inline constexpr ScanStatus kReallocFailure{113, "realloc failure"};
-inline constexpr ScanStatus kEndInQuotes{-1, "list in"};
+inline constexpr ScanStatus kBadRepeat{Error::incomprehensible_list_input, "bad repetition count"};
+inline constexpr ScanStatus kExponentField{Error::incomprehensible_list_input, "exponent field"};
+inline constexpr ScanStatus kInvalidNumber{Error::incomprehensible_list_input, "invalid number"};
+inline constexpr ScanStatus kInvalidInteger{Error::read_unexpected_character, "invalid integer"};
+inline constexpr ScanStatus kNoSpace{Error::out_of_free_space, "no space"};
+inline constexpr ScanStatus kReallocFailure{Error::out_of_free_space, "realloc failure"};
+inline constexpr ScanStatus kEndInQuotes{Error::end_of_file, "list in"};
 
 enum class ValueKind { none, number, character };
 

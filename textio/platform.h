@@ -70,8 +70,6 @@ inline int read_byte(std::FILE* file) {
 // them in binary mode.
 void open_standard_streams();
 
-bool is_terminal(std::FILE* file);
-
 // Writes bytes straight to standard error, unbuffered. Safe in a signal handler.
 void write_error(const char* bytes, std::size_t size);
 

@@ -159,8 +159,6 @@ void open_standard_streams() {
   }
 }
 
-bool is_terminal(std::FILE* file) { return ::isatty(::fileno(file)) != 0; }
-
 void write_error(const char* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(STDERR_FILENO, bytes, size);

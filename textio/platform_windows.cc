@@ -220,8 +220,6 @@ void open_standard_streams() {
   }
 }
 
-bool is_terminal(std::FILE* file) { return _isatty(_fileno(file)) != 0; }
-
 void write_error(const char* bytes, std::size_t size) {
   while (size > 0) {
     const unsigned chunk = size > 0x10000 ? 0x10000u : static_cast<unsigned>(size);

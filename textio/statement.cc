@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "textio/format_parse.h"
 #include "textio/frame.h"
 #include "textio/io_state.h"
 
@@ -11,54 +12,63 @@ namespace {
 
 Statement g_statement;
 
+void note_statement_start(const cilist* list, bool writing) {
+  ReportContext& context = report_context();
+  context.reading = !writing;
+  context.formatted = true;
+  context.external = true;
+  if (list->format) {
+    context.format = list->format;
+    context.format_length = format_report_length(list->format);
+    context.sequential = true;
+  } else {
+    note_list_io_format(context);
+  }
+}
+
 }  // namespace
 
 Statement& current_statement() { return g_statement; }
 
-integer fail(integer n, const char* word) {
-  const bool has_branch = n == -1 ? g_statement.end != 0 : g_statement.err != 0;
-  if (!has_branch) f__fatal(n, word);
-  clear_io_in_progress();
-  return n;
+integer fail(Failure f, const char* word) {
+  return status_or_fatal(f, word, {.err = g_statement.err != 0, .end = g_statement.end != 0});
 }
 
-integer fail_os(int code, const char* word) {
-  if (g_statement.err == 0) f__fatal_os(code, word);
-  clear_io_in_progress();
-  return code;
-}
-
-void begin_statement(const cilist* list) {
+void begin_statement(const cilist* list, bool writing) {
   if (!io_initialised()) f_init();
-  if (io_in_progress()) f__fatal(131, "I/O recursion");
+  if (io_in_progress()) f__fatal(Error::io_recursion, "I/O recursion");
   set_io_in_progress();
   g_statement = Statement{};
   g_statement.err = list->err;
   g_statement.end = list->end;
-  g_statement.unit_number = list->unit;
+  note_statement_start(list, writing);
 }
 
 integer connect_statement_unit(const cilist* list, bool formatted) {
-  if (static_cast<unsigned>(list->unit) >= kMaxUnits) {
-    return fail(101, formatted ? "startio" : "stler");
-  }
+  const char* const word = formatted ? "startio" : "stler";
+  if (static_cast<unsigned>(list->unit) >= kMaxUnits) return fail(Error::illegal_unit, word);
+  if (list->rec != 0) return fail(Error::direct_io_not_allowed, word);
   report_context().unit = list->unit;
   Unit& u = unit_at(list->unit);
   if (!u.connected()) {
     // A unit never opened is connected to fort.N, as an OPEN without a file name would.
     const olist implicit{.err = 1, .unit = list->unit, .access = "s", .form = "f"};
     if (open_unit(&implicit) != 0) {
-      return formatted ? fail(114, "sfe") : fail(102, "lio");
+      return formatted ? fail(Error::implicit_open_failed, "sfe")
+                       : fail(Error::formatted_io_not_allowed, "lio");
     }
   }
-  if (!u.formatted) return formatted ? fail(102, "sfe") : fail(103, "lio");
+  if (!u.formatted) {
+    return formatted ? fail(Error::formatted_io_not_allowed, "sfe")
+                     : fail(Error::unformatted_io_not_allowed, "lio");
+  }
   g_statement.unit = &u;
   return 0;
 }
 
 integer open_statement_stream(Unit& u, bool writing) {
-  const int error = open_deferred_stream(u, writing);
-  return error == 0 ? 0 : fail_os(error, "open");
+  const Failure f = open_deferred_stream(u, writing);
+  return f ? fail(f, "open") : 0;
 }
 
 void end_statement() { clear_io_in_progress(); }

@@ -1,15 +1,17 @@
 // Statement protocol: what every READ and WRITE start, transfer and end has in common.
 //
 // A statement start uses these helpers in this order:
-//   begin_statement(list);                   131 "I/O recursion" if one is already in progress
+//   begin_statement(list, writing);          131 "I/O recursion" if one is already in progress;
+//                                            the report context of the new statement
 //   connect_statement_unit(list, formatted); 101 / implicit open / unformatted checks
+//   open_statement_stream(u, writing)        a FIFO or device opened in the statement's direction
 //   switch_to_reading(u) or switch_to_writing(u)   (unit.h)
-// and reports every failure with fail(n, word), which returns the status when the statement's
-// control list has a branch for it and otherwise ends the run with the fatal report. Whether a
-// failure returns or ends the run is decided here and nowhere else.
+// and reports every failure with fail(f, word): the statement's control list decides, through
+// frame.h's status_or_fatal, whether the failure returns or ends the run.
 #ifndef TEXTIO_STATEMENT_H_
 #define TEXTIO_STATEMENT_H_
 
+#include "textio/error.h"
 #include "textio/io.h"
 #include "textio/unit.h"
 
@@ -22,25 +24,25 @@ struct Statement {
   LioProc lio = nullptr;  // item transfer of the list-directed statement in progress (do_lio)
   integer err = 0;
   integer end = 0;
-  int unit_number = -1;
   Unit* unit = nullptr;
 };
 Statement& current_statement();
 
-// Failure n (-1 end of file, else an error number) under `word`. With the matching branch in the
-// statement's control list: clears the in-progress mark and returns n. Otherwise: the fatal report.
-integer fail(integer n, const char* word);
-// The same for a platform's error code, which the report shows with the platform's own message.
-integer fail_os(int code, const char* word);
+// Failure f under `word`, by the statement's control list: with the matching branch the
+// in-progress mark is cleared and f's code returned; otherwise the fatal report.
+integer fail(Failure f, const char* word);
 
 // Start of a READ or WRITE: initialises the layer if needed, refuses a statement while another
-// is in progress (fatal 131 "I/O recursion"), marks I/O in progress and records the flags of
-// `list` for fail().
-void begin_statement(const cilist* list);
+// is in progress (fatal 131 "I/O recursion"), marks I/O in progress, records the flags of `list`
+// for fail(), and sets the report context: reading or writing, formatted, external, and the
+// format text, or "list io" for a list-directed statement (whose start leaves "sequential" or
+// "direct" as it was).
+void begin_statement(const cilist* list, bool writing);
 
 // The unit checks of a statement start. `formatted` chooses the words and numbers:
 // formatted: 101 "startio", 114 "sfe" (implicit open failed), 102 "sfe" (unformatted unit);
-// list-directed: 101 "stler", 102 "lio", 103 "lio".
+// list-directed: 101 "stler", 102 "lio", 103 "lio". A record number (direct access, which this
+// layer does not do) is 104 under the same word as 101.
 // On success sets current_statement().unit and returns 0; otherwise returns fail()'s status.
 integer connect_statement_unit(const cilist* list, bool formatted);
 

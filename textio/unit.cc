@@ -15,44 +15,32 @@ namespace {
 Unit g_units[kMaxUnits];
 bool g_closed_all = false;  // f_exit has run
 
-constexpr integer kCannotRead = 126;
-constexpr integer kCannotWrite = 127;
-
 int slot_of(const Unit& u) { return static_cast<int>(&u - g_units); }
 
 void connect_console(int number, std::FILE* stream, bool last_was_write) {
   Unit& u = g_units[number];
   u = Unit{};
   u.stream.file = stream;
-  u.seekable = !platform::is_terminal(stream);
   u.last_was_write = last_was_write;
 }
 
-// A failure of OPEN or CLOSE: returned when the control list has an error branch, else fatal.
-// `n` is an error number of the layer's table; unit_fail_os takes a platform's error code.
-integer unit_fail(integer err, integer n, const char* word) {
-  if (err) return n;
-  f__fatal(n, word);
-}
-
-integer unit_fail_os(integer err, int code, const char* word) {
-  if (err) return code;
-  f__fatal_os(code, word);
+// A failure of OPEN or CLOSE, by the `err` flag of their control list.
+integer unit_fail(integer err, Failure f, const char* word) {
+  return status_or_fatal(f, word, {.err = err != 0});
 }
 
 // Makes the file end exactly where writing stopped, for the rare file still longer than that (a
 // cut where writing started that the file system refused). Truncating in place keeps every byte
-// written on disk at all times. Pipes, FIFOs and devices have nothing to cut.
+// written on disk at all times. Pipes, FIFOs, terminals and other devices have nothing to cut.
 integer cut_at_position(Unit& u, integer err) {
-  if (!u.seekable || !u.named || platform::kind_of(u.stream.file) != platform::FileKind::regular) {
-    return 0;
-  }
-  if (platform::flush(u.stream.file) != 0) return unit_fail(err, 111, "endfile");
+  if (!u.named || platform::kind_of(u.stream.file) != platform::FileKind::regular) return 0;
+  constexpr Failure kFailed = Error::truncation_failed;
+  if (platform::flush(u.stream.file) != 0) return unit_fail(err, kFailed, "endfile");
   const long long position = platform::tell(u.stream.file);
   const long long length = platform::file_size(u.stream.file);
-  if (position < 0 || length < 0) return unit_fail(err, 111, "endfile");
+  if (position < 0 || length < 0) return unit_fail(err, kFailed, "endfile");
   if (position >= length) return 0;
-  if (platform::cut(u.stream.file, position) != 0) return unit_fail(err, 111, "endfile");
+  if (platform::cut(u.stream.file, position) != 0) return unit_fail(err, kFailed, "endfile");
   return 0;
 }
 
@@ -109,22 +97,19 @@ bool names(const char* text, const char* word) {
 
 enum class Status { unknown, old_file, new_file, replace, scratch };
 
-// The specifiers this layer supports, or the error that refuses them (0 when all are fine):
-// 104, 129, 103 from the layer's table, or the platform's code for an invalid argument.
+// The specifiers this layer supports, or the first failure that refuses them: 104, 129, 103
+// from the layer's table, or the platform's code for an invalid argument.
 struct Specifiers {
   Status status = Status::unknown;
-  integer error = 0;
-  bool platform_error = false;
+  Failure refused;
 };
 
 Specifiers read_specifiers(const olist* a) {
   Specifiers s;
-  const auto refuse = [&s](integer n, bool platform_error) {
-    if (s.error == 0) {
-      s.error = n;
-      s.platform_error = platform_error;
-    }
+  const auto refuse = [&s](Failure f) {
+    if (!s.refused) s.refused = f;
   };
+  constexpr Failure kInvalid = Failure::platform(EINVAL);
   if (a->stat) {
     if (names(a->stat, "unknown")) {
       s.status = Status::unknown;
@@ -137,23 +122,23 @@ Specifiers read_specifiers(const olist* a) {
     } else if (names(a->stat, "scratch")) {
       s.status = Status::scratch;
     } else {
-      refuse(EINVAL, true);
+      refuse(kInvalid);
     }
   }
   if (a->access && !names(a->access, "sequential")) {
     if (names(a->access, "direct")) {
-      refuse(104, false);
+      refuse(Error::direct_io_not_allowed);
     } else if (names(a->access, "append")) {
-      refuse(129, false);
+      refuse(Error::cannot_append);
     } else {
-      refuse(EINVAL, true);
+      refuse(kInvalid);
     }
   }
   if (a->form && !names(a->form, "formatted")) {
-    refuse(names(a->form, "unformatted") ? 103 : EINVAL, !names(a->form, "unformatted"));
+    refuse(names(a->form, "unformatted") ? Failure(Error::unformatted_io_not_allowed) : kInvalid);
   }
-  if (a->recl != 0) refuse(EINVAL, true);
-  if (a->blank && !names(a->blank, "null")) refuse(EINVAL, true);
+  if (a->recl != 0) refuse(kInvalid);
+  if (a->blank && !names(a->blank, "null")) refuse(kInvalid);
   return s;
 }
 
@@ -194,42 +179,38 @@ bool try_open(Unit& u, platform::OpenMode mode, Access access, int& error) {
 
 // Step 8, without a status: an existing file is read and written in place from its start, or
 // read only, or written only if that is all it allows, and never emptied; a missing one is
-// created. The platform's error code of the last attempt, or 0.
-int obtain_stream(Unit& u, bool exists) {
+// created. The platform's error code of the last attempt, or none.
+Failure obtain_stream(Unit& u, bool exists) {
   int error = 0;
-  if (try_open(u, platform::OpenMode::read_write, kReadWrite, error)) return 0;
-  if (try_open(u, platform::OpenMode::read, kReadOnly, error)) return 0;
+  if (try_open(u, platform::OpenMode::read_write, kReadWrite, error)) return {};
+  if (try_open(u, platform::OpenMode::read, kReadOnly, error)) return {};
   const platform::OpenMode last =
       exists ? platform::OpenMode::write : platform::OpenMode::create_write;
-  if (try_open(u, last, kWriteOnly, error)) return 0;
-  return error;
+  if (try_open(u, last, kWriteOnly, error)) return {};
+  return Failure::platform(error);
 }
 
-// Step 8 by status. Returns 0, a platform's error code, or (with `table_error`) 128.
-int obtain_stream_by_status(Unit& u, Status status, platform::FileKind kind, bool& table_error) {
+// Step 8 by status.
+Failure obtain_stream_by_status(Unit& u, Status status, platform::FileKind kind) {
   const bool exists = kind != platform::FileKind::missing;
   int error = 0;
   switch (status) {
     case Status::unknown:
       return obtain_stream(u, exists);
     case Status::old_file:
-      return exists ? obtain_stream(u, true) : ENOENT;
+      return exists ? obtain_stream(u, true) : Failure::platform(ENOENT);
     case Status::new_file:
-      if (exists) {
-        table_error = true;
-        return 128;
-      }
-      return obtain_stream(u, false);
+      return exists ? Failure(Error::new_file_exists) : obtain_stream(u, false);
     case Status::replace:
-      if (try_open(u, platform::OpenMode::create_write, kWriteOnly, error)) return 0;
-      return error;
+      if (try_open(u, platform::OpenMode::create_write, kWriteOnly, error)) return {};
+      return Failure::platform(error);
     case Status::scratch:
       u.stream.file = platform::temporary_file(error);
       u.access = kReadWrite;
       u.scratch = u.stream.file != nullptr;
-      return error;
+      return u.scratch ? Failure{} : Failure::platform(error);
   }
-  return EINVAL;
+  return Failure::platform(EINVAL);
 }
 
 }  // namespace
@@ -240,7 +221,7 @@ Unit& unit_at(int number) {
 }
 
 void f_init() {
-  if (io_in_progress()) f__fatal(131, "I/O recursion");
+  if (io_in_progress()) f__fatal(Error::io_recursion, "I/O recursion");
   // Before any file is opened: a closed standard stream must not be taken by the record file.
   platform::open_standard_streams();
   set_io_initialised();
@@ -266,7 +247,9 @@ integer f_open(const olist* a) {
 }
 
 integer open_unit(const olist* a) {
-  if (static_cast<unsigned>(a->unit) >= kMaxUnits) return unit_fail(a->err, 101, "open");
+  if (static_cast<unsigned>(a->unit) >= kMaxUnits) {
+    return unit_fail(a->err, Error::illegal_unit, "open");
+  }
   report_context().unit = a->unit;
   report_context().external = true;
   Unit& u = g_units[a->unit];
@@ -276,17 +259,14 @@ integer open_unit(const olist* a) {
   if (!take_name(a, name)) {
     u.name.clear();
     u.named = true;
-    return unit_fail(a->err, 107, "open");
+    return unit_fail(a->err, Error::null_file_name, "open");
   }
   u = Unit{};
   u.access = kReadWrite;
   u.name = name;
   u.named = true;
   const Specifiers s = read_specifiers(a);
-  if (s.error != 0) {
-    return s.platform_error ? unit_fail_os(a->err, s.error, "open")
-                            : unit_fail(a->err, s.error, "open");
-  }
+  if (s.refused) return unit_fail(a->err, s.refused, "open");
   const platform::FileKind kind = platform::kind_of(u.name.c_str());
   if (s.status != Status::scratch &&
       (kind == platform::FileKind::fifo || kind == platform::FileKind::device)) {
@@ -294,27 +274,24 @@ integer open_unit(const olist* a) {
     u.open_deferred = true;
     return 0;
   }
-  bool table_error = false;
-  if (const int error = obtain_stream_by_status(u, s.status, kind, table_error); error != 0) {
-    return table_error ? unit_fail(a->err, error, "open") : unit_fail_os(a->err, error, "open");
+  if (const Failure f = obtain_stream_by_status(u, s.status, kind)) {
+    return unit_fail(a->err, f, "open");
   }
-  u.seekable = !platform::is_terminal(u.stream.file);
   return 0;
 }
 
-int open_deferred_stream(Unit& u, bool writing) {
-  if (!u.open_deferred || u.stream.file) return 0;
+Failure open_deferred_stream(Unit& u, bool writing) {
+  if (!u.open_deferred || u.stream.file) return {};
   int error = 0;
   if (!try_open(u, writing ? platform::OpenMode::write : platform::OpenMode::read,
                 writing ? kWriteOnly : kReadOnly, error)) {
-    return error;
+    return Failure::platform(error);
   }
-  u.seekable = !platform::is_terminal(u.stream.file);
-  return 0;
+  return {};
 }
 
 integer f_clos(const cllist* a) {
-  if (io_in_progress()) f__fatal(131, "I/O recursion");
+  if (io_in_progress()) f__fatal(Error::io_recursion, "I/O recursion");
   if (static_cast<unsigned>(a->unit) >= kMaxUnits) return 0;
   Unit& u = g_units[a->unit];
   if (!u.connected()) {
@@ -325,7 +302,7 @@ integer f_clos(const cllist* a) {
   }
   const bool remove = a->stat && names(a->stat, "delete") && !u.scratch;
   if (a->stat && !remove && !names(a->stat, "keep") && !names(a->stat, "delete")) {
-    return unit_fail_os(a->err, EINVAL, "close");
+    return unit_fail(a->err, Failure::platform(EINVAL), "close");
   }
   if (!u.named) {
     // Console streams stay open for the process; only what is buffered goes out now, so that
@@ -349,55 +326,55 @@ integer f_clos(const cllist* a) {
     // Write-back errors of network file systems and quotas surface here; the report names the
     // file, which stays named until the report is written.
     report_context().unit = a->unit;
-    return unit_fail_os(a->err, error, "close");
+    return unit_fail(a->err, Failure::platform(error), "close");
   }
   u.name.clear();
   u.named = false;
   if (remove) {
     if (const int removed = platform::remove_file(name.c_str()); removed != 0) {
-      return unit_fail_os(a->err, removed, "close");
+      return unit_fail(a->err, Failure::platform(removed), "close");
     }
   }
   return 0;
 }
 
-integer switch_to_reading(Unit& u) {
+Failure switch_to_reading(Unit& u) {
   if (u.access == kReadOnly || u.access == kReadWrite) {
     reposition_for_direction_change(u);
   } else if (!u.named || u.scratch) {
-    return kCannotRead;
+    return Error::cannot_read;
   } else if (reopen_at_same_position(u, platform::OpenMode::read_write)) {
     u.access = kReadWrite;
   } else if (reopen_at_same_position(u, platform::OpenMode::read)) {
     u.access = kReadOnly;
   } else {
-    return kCannotRead;
+    return Error::cannot_read;
   }
   u.last_was_write = false;
   u.writing_started = false;
-  return 0;
+  return {};
 }
 
-integer switch_to_writing(Unit& u) {
+Failure switch_to_writing(Unit& u) {
   if (u.access == kWriteOnly || u.access == kReadWrite) {
     reposition_for_direction_change(u);
   } else if (!u.named || u.scratch) {
-    return kCannotWrite;
+    return Error::cannot_write;
   } else if (reopen_at_same_position(u, platform::OpenMode::read_write)) {
     u.access = kReadWrite;
   } else {
-    return kCannotWrite;
+    return Error::cannot_write;
   }
   u.last_was_write = true;
-  return 0;
+  return {};
 }
 
-int unit_write_record(Unit& u, const char* data, std::size_t size) {
+Failure unit_write_record(Unit& u, const char* data, std::size_t size) {
   const platform::RecordWrite section;
   if (!u.named) {
     stream_put_record(u.stream, data, size);
     platform::flush(u.stream.file);
-    return 0;
+    return {};
   }
   if (!u.writing_started) start_writing(u);
   const long long start = platform::tell(u.stream.file);
@@ -405,10 +382,10 @@ int unit_write_record(Unit& u, const char* data, std::size_t size) {
   if (error == 0) error = stream_write_out(u.stream);
   if (error == 0) {
     platform::set_whole_length(slot_of(u), platform::tell(u.stream.file));
-    return 0;
+    return {};
   }
   stream_drop_record(u.stream, start);
-  return error > 0 && error < 100 ? error : kCannotWrite;
+  return Failure::platform(error);
 }
 
 void connect_stream(int number, std::FILE* stream, const char* name, bool last_was_write) {
@@ -418,7 +395,6 @@ void connect_stream(int number, std::FILE* stream, const char* name, bool last_w
   u.stream.file = stream;
   u.named = name != nullptr;
   if (name) u.name = name;
-  u.seekable = !platform::is_terminal(stream);
   u.access = kReadWrite;
   u.last_was_write = last_was_write;
 }

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <string>
 
+#include "textio/error.h"
 #include "textio/io.h"
 #include "textio/stream.h"
 
@@ -36,10 +37,9 @@ inline constexpr int kMaxUnits = 100;
 enum Access : int { kConsole = 0, kReadOnly = 1, kWriteOnly = 2, kReadWrite = 3 };
 
 struct Unit {
-  StreamState stream;     // stream.file null: not connected
-  std::string name;       // as opened, trailing blanks removed
-  bool named = false;     // console units have no name
-  bool seekable = false;  // the stream is not an interactive terminal
+  StreamState stream;  // stream.file null: not connected
+  std::string name;    // as opened, trailing blanks removed
+  bool named = false;  // console units have no name
   bool formatted = true;
   int access = kConsole;  // how the stream could be opened
   bool at_end = false;    // end of file met; every READ fails at its start until CLOSE/OPEN
@@ -59,25 +59,25 @@ Unit& unit_at(int number);
 integer open_unit(const olist* a);
 
 // Opens the stream of a unit whose OPEN was deferred (a FIFO or a device), in the direction of the
-// statement that needs it. A FIFO opened the other way would block or read as empty. Returns 0,
-// or the platform's error code (not yet reported).
-int open_deferred_stream(Unit& u, bool writing);
+// statement that needs it. A FIFO opened the other way would block or read as empty. Returns
+// none, or the platform's error code (not yet reported).
+Failure open_deferred_stream(Unit& u, bool writing);
 
-// Direction switches before a READ or a WRITE. Return 0, or 126 / 127 (not yet reported: the
+// Direction switches before a READ or a WRITE. Return none, or 126 / 127 (not yet reported: the
 // caller reports with its own word). A failed switch keeps the unit's stream as it was: the
 // stream is replaced only once a new one is open, so the final closing still closes and cuts it.
-integer switch_to_reading(Unit& u);
-integer switch_to_writing(Unit& u);
+Failure switch_to_reading(Unit& u);
+Failure switch_to_writing(Unit& u);
 
-// Hands one record to the unit (stream.h has the bytes). Returns 0, or the error number for the
+// Hands one record to the unit (stream.h has the bytes). Returns none, or the failure for the
 // caller to report.
 //
 // Every record goes out as it ends, so that nothing is pending when a signal ends the run. A
 // console unit's errors are not seen. For a named unit a write that fails (a full disk, a file
 // size limit) is known at the record that failed: none of that record is kept, the file is cut
-// where it began, and the result is the platform's error code (127 "can't write file" when the
-// code is not below 100). Every record before it is then complete in the file.
-int unit_write_record(Unit& u, const char* data, std::size_t size);
+// where it began, and the result is the platform's error code, reported with the platform's
+// message. Every record before it is then complete in the file.
+Failure unit_write_record(Unit& u, const char* data, std::size_t size);
 
 // Test support: connects `number` to an already open stream, as OPEN would (name optional,
 // access read-write), so that readers and writers can be driven from memory or a temporary file.

@@ -37,10 +37,11 @@ void as_after_formatted_read() {
   c.format = nullptr;
 }
 
+// A record to unit 11, as a formatted WRITE hands it over: a failure is the fatal report.
 void write_record_to_unit_11(const char* text) {
   Unit& u = unit_at(11);
-  if (!u.last_was_write && switch_to_writing(u) != 0) f__fatal(127, "write start");
-  unit_write_record(u, text, std::strlen(text));
+  if (!u.last_was_write && switch_to_writing(u)) f__fatal(Error::cannot_write, "write start");
+  if (const Failure f = unit_write_record(u, text, std::strlen(text))) f__fatal(f, "fmt");
 }
 
 void fatal_again(int n, const char*) {
@@ -64,12 +65,11 @@ void MAIN__() {
     const char* mode = arg(3);
     if (std::strcmp(mode, "read-eof") == 0) {  // the record READ meets the end at its first value
       static const cilist kRecordRead{.unit = 11};
-      begin_statement(&kRecordRead);
+      begin_statement(&kRecordRead, /*writing=*/false);
       connect_statement_unit(&kRecordRead, false);
-      note_list_io_format(report_context());
       Unit& u = unit_at(11);
-      if (u.last_was_write && switch_to_reading(u) != 0) fail(126, "read start");
-      if (stream_getc(u.stream) == EOF) fail(-1, "list in");
+      if (u.last_was_write && switch_to_reading(u)) fail(Error::cannot_read, "read start");
+      if (stream_getc(u.stream) == EOF) fail(Error::end_of_file, "list in");
     } else if (std::strcmp(mode, "write") == 0) {  // the header WRITE
       report_context().reading = false;
       report_context().format = "(100(A10))";
@@ -86,20 +86,22 @@ void MAIN__() {
     open_unit_11(arg(2));
     write_record_to_unit_11(arg(3));
     f__fatal(113, "malloc failure");
-  } else if (scene == "fault") {  // fault <open|close> <errno> <name>: OPEN, a record, CLOSE
+  } else if (scene == "fault") {  // fault <open|write|close> <errno> <name>: OPEN, a record, CLOSE
     const std::string operation = arg(2);
     as_after_formatted_read();
     report_context().reading = false;
-    platform::inject_fault_for_testing(
-        operation == "open" ? platform::Fault::open : platform::Fault::close, std::atoi(arg(3)));
+    platform::inject_fault_for_testing(operation == "open"    ? platform::Fault::open
+                                       : operation == "write" ? platform::Fault::write
+                                                              : platform::Fault::close,
+                                       std::atoi(arg(3)));
     open_unit_11(arg(4));
     write_record_to_unit_11("row 1");
     static constexpr cllist kClose{.unit = 11};
     f_clos(&kClose);
   } else if (scene == "recursion") {
     const cilist list{.unit = 6};
-    begin_statement(&list);
-    begin_statement(&list);
+    begin_statement(&list, /*writing=*/true);
+    begin_statement(&list, /*writing=*/true);
   } else if (scene == "fatal-twice") {
     set_fatal_hook(fatal_again);
     f__fatal(-1, "list in");

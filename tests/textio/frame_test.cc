@@ -74,10 +74,25 @@ TEST(FatalReport, StateLinesNameTheUnitFormatAndDirection) {
             "apparent state: unit 11 named \nlately reading sequential formatted external");
 }
 
-TEST(FatalReport, EveryNumberOfTheTableHasItsMessage) {
-  for (int n = 100; n <= 132; ++n) EXPECT_NE(textio::error_message(n), nullptr) << n;
-  EXPECT_EQ(textio::error_message(99), nullptr);
-  EXPECT_EQ(textio::error_message(133), nullptr);
+// A platform's code keeps the platform's message whatever its value: codes of 100 and more
+// exist (Linux: EDQUOT 122; MinGW: ENOTSUP 129, EOVERFLOW 132) and overlap the layer's table.
+TEST(FatalReport, PlatformCodesKeepThePlatformsMessage) {
+  using textio::Failure;
+  const int codes[] = {
+    ENOENT,
+    ENOTSUP,
+    EOVERFLOW,
+#if defined(EDQUOT)
+    EDQUOT,
+#endif
+  };
+  for (const int code : codes) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(textio::fatal_first_line(Failure::platform(code), "fmt"),
+              std::string("fmt: ") + std::strerror(code) + "\n");
+  }
+  EXPECT_EQ(textio::fatal_first_line(Failure(textio::Error::cannot_append), "open"),
+            "open: can't append to file\n");
 }
 
 TEST(Stop, EmptyMessagePrintsNothingAndExitsZero) {
@@ -124,10 +139,12 @@ TEST(FatalReportDeathTest, ReportsEndTheRunByAbort) {
        {"fatal", "200", "odd"},
        "odd: illegal error number 200\r\napparent state: internal I/O\r\n"
        "lately writing direct unformatted internal IO\r\n"},
+      // The report describes the statement in progress: the refused one never starts.
       {"statement inside a statement",
        {"recursion"},
        "I/O recursion: I/O started while already doing I/O\r\n"
-       "apparent state: internal I/O\r\nlately writing direct unformatted internal IO\r\n"},
+       "apparent state: internal I/O\r\nlast format: list io\r\n"
+       "lately writing direct formatted external IO\r\n"},
       {"report while reporting",
        {"fatal-twice"},
        "list in: end of file\r\napparent state: internal I/O\r\n"
@@ -242,7 +259,10 @@ TEST(FatalReportDeathTest, PlatformFailuresShowThePlatformsMessage) {
 #if defined(EDQUOT)
     {"close", EDQUOT, std::string("close: ") + std::strerror(EDQUOT), "row 1\r\n"},
     {"open", EDQUOT, std::string("open: ") + std::strerror(EDQUOT), "older\r\n"},
+    // The file was cut where writing started; the record that failed is not kept.
+    {"write", EDQUOT, std::string("fmt: ") + std::strerror(EDQUOT), ""},
 #endif
+    {"write", ENOSPC, std::string("fmt: ") + std::strerror(ENOSPC), ""},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.first_line);

@@ -203,7 +203,7 @@ TEST(ListScan, Numbers) {
     TextSource in(c.text);
     const NumberScan r = scan_number(in, c.integer_item);
     const ScanStatus want = status_of(c.expect);
-    EXPECT_EQ(r.status.number, want.number);
+    EXPECT_EQ(r.status.error, want.error);
     if (want.word) {
       EXPECT_STREQ(r.status.word, want.word);
       continue;
@@ -317,7 +317,7 @@ TEST(ListScan, CharacterStatuses) {
     TextSource in(c.text);
     CharStore store;
     const CharScan r = scan_character(in, store);
-    EXPECT_EQ(r.status.number, c.status.number);
+    EXPECT_EQ(r.status.error, c.status.error);
     EXPECT_STREQ(r.status.word, c.status.word);
   }
 }
@@ -389,14 +389,14 @@ TEST_F(ListScanStore, AllocationFailures) {
   TextSource first(value);
   CharStore store;
   const ScanStatus no_space = scan_character(first, store).status;
-  EXPECT_EQ(no_space.number, 113);
+  EXPECT_EQ(no_space.error, Error::out_of_free_space);
   EXPECT_STREQ(no_space.word, "no space");
 
   g_realloc_sizes.clear();
   g_realloc_fail_at = 1;
   TextSource second(value);
   const ScanStatus no_growth = scan_character(second, store).status;
-  EXPECT_EQ(no_growth.number, 113);
+  EXPECT_EQ(no_growth.error, Error::out_of_free_space);
   EXPECT_STREQ(no_growth.word, "realloc failure");
 }
 

@@ -52,14 +52,14 @@ class UnitTable : public ::testing::Test {
   void write_record(int unit, const std::string& text) {
     Unit& u = unit_at(unit);
     if (!u.last_was_write) {
-      ASSERT_EQ(switch_to_writing(u), 0);
+      ASSERT_FALSE(switch_to_writing(u));
     }
     unit_write_record(u, text.data(), text.size());
   }
   std::string read_chars(int unit, int count) {
     Unit& u = unit_at(unit);
     if (u.last_was_write) {
-      EXPECT_EQ(switch_to_reading(u), 0);
+      EXPECT_FALSE(switch_to_reading(u));
     }
     std::string text;
     for (int i = 0; i < count; ++i) {
@@ -127,7 +127,7 @@ TEST_F(UnitTable, WriteOnlyFileIsNeverEmptied) {
   ASSERT_EQ(::chmod("quake.csv", 0200), 0);
   ASSERT_EQ(open(11, "quake.csv"), 0);
   EXPECT_EQ(unit_at(11).access, kWriteOnly);
-  EXPECT_EQ(switch_to_reading(unit_at(11)), 126);
+  EXPECT_EQ(switch_to_reading(unit_at(11)), Error::cannot_read);
   ASSERT_EQ(close(11), 0);
   ASSERT_EQ(::chmod("quake.csv", 0600), 0);
   EXPECT_EQ(read_file("quake.csv"), "t,a1\r\n0.00,1.5\r\n");
@@ -265,7 +265,7 @@ TEST_F(UnitTable, OpenOnAnotherNameClosesAndCutsTheFirstFile) {
 
 TEST_F(UnitTable, StatementOnAnUnconnectedUnitOpensFortN) {
   const cilist list{.unit = 12};
-  begin_statement(&list);
+  begin_statement(&list, /*writing=*/false);
   ASSERT_EQ(connect_statement_unit(&list, true), 0);
   end_statement();
   EXPECT_TRUE(unit_at(12).connected());
@@ -279,20 +279,20 @@ TEST_F(UnitTable, FailuresReturnWhenTheControlListHasABranch) {
   EXPECT_EQ(open(11, "    ", /*err=*/1), 107);
 
   const cilist with_end{.unit = 11, .end = 1};
-  begin_statement(&with_end);
+  begin_statement(&with_end, /*writing=*/false);
   EXPECT_TRUE(io_in_progress());
-  EXPECT_EQ(fail(-1, "list in"), -1);
+  EXPECT_EQ(fail(Error::end_of_file, "list in"), -1);
   EXPECT_FALSE(io_in_progress());
 
   const cilist bad_unit{.err = 1, .unit = 150};
-  begin_statement(&bad_unit);
+  begin_statement(&bad_unit, /*writing=*/false);
   EXPECT_EQ(connect_statement_unit(&bad_unit, false), 101);
   EXPECT_FALSE(io_in_progress());
 }
 
 TEST_F(UnitTable, ConsoleUnitsCannotTurnAround) {
-  EXPECT_EQ(switch_to_reading(unit_at(6)), 126);
-  EXPECT_EQ(switch_to_writing(unit_at(5)), 127);
+  EXPECT_EQ(switch_to_reading(unit_at(6)), Error::cannot_read);
+  EXPECT_EQ(switch_to_writing(unit_at(5)), Error::cannot_write);
 }
 
 TEST_F(UnitTable, CloseOfAnUnknownUnitDoesNothing) {
