@@ -288,6 +288,12 @@ TEST_F(UnitTable, FailuresReturnWhenTheControlListHasABranch) {
   begin_statement(&bad_unit, /*writing=*/false);
   EXPECT_EQ(connect_statement_unit(&bad_unit, false), 101);
   EXPECT_FALSE(io_in_progress());
+
+  // Direct access is not done here: a record number is refused, never silently ignored.
+  const cilist direct{.err = 1, .unit = 11, .rec = 5};
+  begin_statement(&direct, /*writing=*/true);
+  EXPECT_EQ(connect_statement_unit(&direct, true), 104);
+  EXPECT_FALSE(io_in_progress());
 }
 
 TEST_F(UnitTable, ConsoleUnitsCannotTurnAround) {
