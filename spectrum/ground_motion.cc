@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "spectrum/input_checks.h"
+
 namespace spectrum {
 namespace {
 
@@ -61,10 +63,12 @@ void read_ground_motion(integer n, GroundMotionHeader& header, float (&time)[kMa
       too_many_rows(name);
     }
   }
-  textio::f_clos(&kClose);
-
   nn = i - 1;
   dt = static_cast<float>(static_cast<double>(time[1]) - static_cast<double>(time[0]));
+  // Checked while the record is open, so that the report names it.
+  check_line_ends(nn);
+  check_time_step(nn, dt);
+  textio::f_clos(&kClose);
 
   static char nn_and_dt[] = "nn and DT=";
   textio::s_wsle(&kConsoleWrite);

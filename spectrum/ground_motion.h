@@ -26,6 +26,8 @@ struct GroundMotionHeader {
 
 // Reads the ground-motion file from unit 11, which is open at the start of the file, into time and
 // ddy (both zero on entry), closes unit 11 and shows "nn and DT=" with nn and dt on the console.
+// A record that gives a time step not above 0, or that was read as one line because its lines
+// end in CR alone, ends the run with a report instead (input_checks.h).
 // `name` is the file's name as typed (for the report when the file holds more rows than fit).
 void read_ground_motion(textio::integer n, GroundMotionHeader& header, float (&time)[kMaxSamples],
                         float (&ddy)[kMaxWaves][kMaxSamples], textio::integer& nn, float& dt,

@@ -6,6 +6,7 @@
 
 #include "spectrum/coefficients.h"
 #include "spectrum/ground_motion.h"
+#include "spectrum/input_checks.h"
 #include "spectrum/real.h"
 #include "spectrum/sweep.h"
 #include "spectrum/table.h"
@@ -132,6 +133,7 @@ void MAIN__() {
   textio::s_rsle(&kDampingRead);
   textio::do_lio(&textio::kTypeReal, &kOne, reinterpret_cast<char*>(&run.h), sizeof run.h);
   textio::e_rsle();
+  spectrum::check_damping(run.h);
   write_empty_line();
   write_prompt(ask_table);
   read_file_name(run.otfile);

@@ -42,13 +42,18 @@ enum class Error : int {
   invalid_array_section = 123,
   substring_out_of_bounds = 124,
   subscript_out_of_bounds = 125,
-  cannot_read = 126,  // "can't read file"
+  cannot_read = 126,   // "can't read file"
   cannot_write = 127,  // "can't write file"
   new_file_exists = 128,
   cannot_append = 129,
   non_positive_record_number = 130,
   io_recursion = 131,  // "I/O started while already doing I/O"
   temporary_name_too_long = 132,
+  // Beyond the classic table: runs that would lose data or compute nothing but NaN.
+  another_run_writing = 133,     // "another run is writing this file"
+  damping_out_of_range = 134,    // "outside 0 <= h < 1 (0.05 for 5 %)"
+  time_step_not_positive = 135,  // "not above 0 (the second row's time must be later ...)"
+  cr_only_line_ends = 136,       // "CR-only line ends: save it with CR LF or LF"
   // An item type code outside the table: no message, so the report says "illegal error number".
   unknown_item_type = 204,
 };

@@ -183,6 +183,8 @@ void s_stop(const char* message, ftnlen length) {
 
 void abort_run(const char* message) { sig_die(message, 1); }
 
+void refuse_input(Error n, const char* word) { f__fatal(n, word); }
+
 void f_setarg(int argc, char** argv) {
   g_argc = argc;
   g_argv = argv;

@@ -31,8 +31,9 @@ struct Branches {
 // returned as the call's status; without it, the fatal report under `word`.
 integer status_or_fatal(Failure f, const char* word, Branches branches);
 
-// First line of a report: "s: <message>\n" for 100..132, "s: end of file\n" for -1, the platform's
-// message for 0..99 (as perror would write it), "s: illegal error number n\n" otherwise.
+// First line of a report: "s: <message>\n" for the numbers of error.h's table, "s: end of file\n"
+// for -1, the platform's message for 0..99 (as perror would write it), "s: illegal error number
+// n\n" otherwise.
 std::string fatal_first_line(int n, const char* s);
 // The same for a failure: a platform's code always with the platform's message, whatever its
 // value (Linux's EDQUOT is 122, which would otherwise read as the layer's 122).

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "textio/error.h"
+
 namespace textio {
 
 using integer = std::int32_t;
@@ -94,6 +96,16 @@ void s_copy(char* a, const char* b, ftnlen la, ftnlen lb);
 // Ends the run after a failure the program itself finds: `message` and a line end on standard
 // error, every unit closed (a written file cut where writing stopped), then abnormal termination.
 [[noreturn]] void abort_run(const char* message);
+
+// Ends the run over input the program cannot compute with: the fatal report of error `n`
+// (error.h) under `word`, which names the value, as in
+//   damping factor 5: outside 0 <= h < 1 (0.05 for 5 %)
+// followed by the state lines of the latest statement.
+[[noreturn]] void refuse_input(Error n, const char* word);
+
+// True when what was read so far from the file on `unit` held a CR that no LF followed: the line
+// end of old Macs, which this layer never takes for one.
+bool read_lone_cr(integer unit);
 
 }  // namespace textio
 

@@ -15,6 +15,28 @@ void stream_ungetc(StreamState& s, int c) {
 void stream_forget_push_back(StreamState& s) {
   s.pushed = -1;
   s.pushed_bytes = 0;
+  s.ahead_count = 0;
+}
+
+int stream_end_mark(StreamState& s) {
+  const int next = stream_next_byte(s);
+  if (next == '\r') {
+    const int after = stream_next_byte(s);
+    if (after == '\n') {
+      s.ended = true;
+      return EOF;
+    }
+    stream_give_back(s, after);
+    stream_give_back(s, next);
+    return kEndOfInputMark;
+  }
+  if (next == '\n' || next == EOF) {
+    // A read error is no end of input: it stays for the reader to report.
+    s.ended = !std::ferror(s.file);
+    return EOF;
+  }
+  stream_give_back(s, next);
+  return kEndOfInputMark;
 }
 
 bool stream_read_error(const StreamState& s) { return std::ferror(s.file) != 0; }
@@ -24,7 +46,7 @@ void stream_clear_error(StreamState& s) { std::clearerr(s.file); }
 long long stream_tell(StreamState& s) {
   const long long position = platform::tell(s.file);
   if (position < 0) return -1;
-  return position - s.pushed_bytes;
+  return position - s.pushed_bytes - s.ahead_count;
 }
 
 int stream_put_record(StreamState& s, const char* data, std::size_t size) {

@@ -3,6 +3,11 @@
 // Records written end in CR LF, and every LF inside them is written as CR LF too. On input a CR
 // directly before an LF belongs to the line end, so both "a\r\n" and "a\n" read as 'a', '\n'; a
 // CR anywhere else is an ordinary character. One character of push-back.
+//
+// The byte 0x1A at the start of a line, followed by a line end or by nothing, ends the input
+// there: it is how Windows users end console input (Ctrl+Z, Enter) and how old DOS tools end
+// their files. "\x1a\r\n", "\x1a\n" and a final "\x1a" read as the end of the file, and so does
+// everything after them; a 0x1A anywhere else is data ("a\x1a" is 'a', 0x1A).
 #ifndef TEXTIO_STREAM_H_
 #define TEXTIO_STREAM_H_
 
@@ -21,7 +26,29 @@ struct StreamState {
   int pushed = -1;
   int pushed_bytes = 0;
   bool last_crlf = false;  // the last character read was a line end stored as CR LF
+  bool lone_cr = false;    // a CR that no LF followed was read
+  bool line_start = true;  // the next byte read from the file starts a line
+  bool ended = false;      // an end-of-input mark was met: EOF from here on
+  // Bytes read from the file to see what follows a CR or an end-of-input mark and given back,
+  // the next one last: the C library promises only one byte of its own push-back.
+  unsigned char ahead[2] = {};
+  int ahead_count = 0;
 };
+
+inline constexpr int kEndOfInputMark = 0x1A;
+
+// The next byte of the file, or EOF, taking the bytes given back first.
+inline int stream_next_byte(StreamState& s) {
+  if (s.ahead_count > 0) return s.ahead[--s.ahead_count];
+  return platform::read_byte(s.file);
+}
+inline void stream_give_back(StreamState& s, int c) {
+  if (c != EOF) s.ahead[s.ahead_count++] = static_cast<unsigned char>(c);
+}
+
+// After an end-of-input mark at the start of a line: EOF when a line end or nothing follows it
+// (the stream then stays ended), else the mark itself as data.
+int stream_end_mark(StreamState& s);
 
 // Next character ('\n' for a line end), or EOF at the end of the file or on a read error (tell
 // them apart with stream_read_error).
@@ -32,21 +59,29 @@ inline int stream_getc(StreamState& s) {
     s.pushed_bytes = 0;
     return c;
   }
+  if (s.ended) return EOF;
   s.last_crlf = false;
-  const int c = platform::read_byte(s.file);
-  if (c != '\r') return c;
-  const int next = platform::read_byte(s.file);
-  if (next == '\n') {
-    s.last_crlf = true;
-    return '\n';
+  int c = stream_next_byte(s);
+  if (c == '\r') {
+    const int next = stream_next_byte(s);
+    if (next == '\n') {
+      s.last_crlf = true;
+      c = '\n';
+    } else {
+      stream_give_back(s, next);
+      s.lone_cr = true;
+    }
+  } else if (c == kEndOfInputMark && s.line_start) {
+    c = stream_end_mark(s);
   }
-  if (next != EOF) std::ungetc(next, s.file);
-  return '\r';
+  s.line_start = c == '\n';
+  return c;
 }
 
 // Pushes back the character just read. Only one character may be pending; pushing back EOF does
 // nothing.
 void stream_ungetc(StreamState& s, int c);
+// Forgets the push-back and the bytes given back, before the stream is positioned anew.
 void stream_forget_push_back(StreamState& s);
 
 // True when the stream reports a read error; stream_clear_error clears the indicator.

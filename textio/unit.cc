@@ -268,6 +268,11 @@ integer open_unit(const olist* a) {
   const Specifiers s = read_specifiers(a);
   if (s.refused) return unit_fail(a->err, s.refused, "open");
   const platform::FileKind kind = platform::kind_of(u.name.c_str());
+  // Refused here, the same on every platform: the C libraries open a folder for reading on some
+  // and fail at the first read or write on others, each with its own words.
+  if (s.status != Status::scratch && kind == platform::FileKind::directory) {
+    return unit_fail(a->err, Failure::platform(EISDIR), "open");
+  }
   if (s.status != Status::scratch &&
       (kind == platform::FileKind::fifo || kind == platform::FileKind::device)) {
     // Opened by the first statement, in its direction: see open_deferred_stream.
@@ -386,6 +391,10 @@ Failure unit_write_record(Unit& u, const char* data, std::size_t size) {
   }
   stream_drop_record(u.stream, start);
   return Failure::platform(error);
+}
+
+bool read_lone_cr(integer unit) {
+  return static_cast<unsigned>(unit) < kMaxUnits && g_units[unit].stream.lone_cr;
 }
 
 void connect_stream(int number, std::FILE* stream, const char* name, bool last_was_write) {

@@ -137,15 +137,15 @@ struct DegenerateCase {
   int samples;
   const char* damping;
   const char* nn_and_dt;
-  const char* field;  // every spectral field
+  const char* field;  // every spectral field, or null: any number
 };
 
 TEST(EndToEnd, DegenerateRecordsAndDamping) {
   const DegenerateCase cases[] = {
       {"no data rows", 0, "0.05", " nn and DT= 0  0.", "    0.00"},
       {"one data row", 1, "0.05", " nn and DT= 1  0.", "    0.00"},
-      {"critical damping", 20, "1", " nn and DT= 20  0.00999999978", "     nan"},
-      {"damping below -1", 20, "-1.5", " nn and DT= 20  0.00999999978", "     nan"},
+      {"no damping", 20, "0", " nn and DT= 20  0.00999999978", nullptr},
+      {"damping just below critical", 20, "0.99999", " nn and DT= 20  0.00999999978", nullptr},
   };
   for (const DegenerateCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -155,6 +155,8 @@ TEST(EndToEnd, DegenerateRecordsAndDamping) {
     ASSERT_EQ(run.result.exit_code, 0);
     EXPECT_EQ(run.result.out, console(c.nn_and_dt));
     expect_well_formed(run.table);
+    EXPECT_EQ(run.table.find("nan"), std::string::npos);
+    if (!c.field) continue;
     const std::vector<std::string> lines = table_lines(run.table);
     for (std::size_t r = 1; r < lines.size(); ++r) {
       const std::vector<std::string> cells = split(lines[r], ",");
@@ -252,6 +254,11 @@ TEST(EndToEnd, RecordLayouts) {
        " nn and DT= 2  0.0199999996"},
       {"quoted titles with blanks and commas", quoted_titles() + row(0, 1) + "\r\n" + row(0.02, 2),
        " nn and DT= 2  0.0199999996"},
+      // Old DOS tools end their files with the byte 0x1A.
+      {"DOS end-of-file byte after the last row", header_titles() + three_rows + "\x1a",
+       " nn and DT= 3  0.0199999996"},
+      {"DOS end-of-file line, then anything", header_titles() + three_rows + "\x1a\r\n" + row(9, 9),
+       " nn and DT= 3  0.0199999996"},
   };
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -297,9 +304,22 @@ TEST(EndToEndDeathTest, ConsoleFailures) {
       {"console input ends before the damping", "q.csv\n", to_damping,
        "list in: end of file\r\napparent state: unit 5 (unnamed)\r\nlast format: list io\r\n"
        "lately reading sequential formatted external IO\r\n"},
+      // Ctrl+Z then Enter is how a Windows console ends its input.
+      {"Ctrl+Z for the record name", "\x1a\r\n", first_prompt,
+       "fmt: end of file\r\napparent state: unit 5 (unnamed)\r\nlast format: (A20)\r\n"
+       "lately reading sequential formatted external IO\r\n"},
+      {"Ctrl+Z for the damping", "q.csv\r\n\x1a\r\n0.05\r\n", to_damping,
+       "list in: end of file\r\napparent state: unit 5 (unnamed)\r\nlast format: list io\r\n"
+       "lately reading sequential formatted external IO\r\n"},
       {"damping is not a number", "q.csv\nabc\nspectra.csv\n", to_damping,
        "invalid number: incomprehensible list input\r\napparent state: unit 5 (unnamed)\r\n"
        "last format: list io\r\nlately reading sequential formatted external IO\r\n"},
+      {"record is a folder", "folder\n", first_prompt,
+       "open: Is a directory\r\napparent state: unit 11 named folder\r\n"
+       "lately reading sequential formatted external IO\r\n"},
+      {"table is a folder", "q.csv\n0.05\nfolder\n", to_table,
+       "open: Is a directory\r\napparent state: unit 11 named folder\r\n"
+       "lately reading sequential formatted external IO\r\n"},
       {"table folder missing", "q.csv\n0.05\nnofolder/t.csv\n", to_table,
        std::string("open: ") + std::strerror(ENOENT) +
            "\r\napparent state: unit 11 named nofolder/t.csv\r\n"
@@ -309,11 +329,66 @@ TEST(EndToEndDeathTest, ConsoleFailures) {
     SCOPED_TRACE(c.title);
     TempDir dir;
     write_file(dir.file("q.csv"), record(10, 0.01, shaking));
+    std::filesystem::create_directory(dir.file("folder"));
     const ProgramRun run = run_program(dir, c.answers);
     EXPECT_TRUE(ended_abnormally(run.result));
     EXPECT_EQ(run.result.out, c.out);
     EXPECT_EQ(run.result.err, c.err);
     EXPECT_FALSE(file_exists(dir.file("spectra.csv")));
+  }
+}
+
+// Inputs that could only give a table of NaN, or of zeros from a misread file, are refused with
+// the value and the rule before any table is opened: an older table of that name is untouched.
+struct RefusalCase {
+  const char* title;
+  std::string record;
+  const char* damping;
+  std::string out;
+  std::string err;
+};
+
+TEST(EndToEndDeathTest, InputsThatCannotBeComputedAreRefused) {
+  const std::string first_prompt = "\r\n Enter File Name for Ground Motion Acceleraration:\r\n";
+  const std::string to_damping =
+      first_prompt + " nn and DT= 10  0.00999999978\r\n\r\n Enter Damping Factor\r\n";
+  const std::string after_damping =
+      "\r\napparent state: unit 5 (unnamed)\r\nlast format: list io\r\n"
+      "lately reading sequential formatted external IO\r\n";
+  const std::string after_record =
+      "\r\napparent state: unit 11 named q.csv\r\nlast format: list io\r\n"
+      "lately reading sequential formatted external IO\r\n";
+  const std::string shaking10 = record(10, 0.01, shaking);
+  std::string cr_only = shaking10;
+  std::erase(cr_only, '\n');
+  const std::string rule = ": outside 0 <= h < 1 (0.05 for 5 %)";
+  const std::string time_rule =
+      ": not above 0 (the second row's time must be later than the first's)";
+  const RefusalCase cases[] = {
+      {"damping typed as a percentage", shaking10, "5", to_damping,
+       "damping factor 5" + rule + after_damping},
+      {"critical damping", shaking10, "1", to_damping, "damping factor 1" + rule + after_damping},
+      {"negative damping", shaking10, "-0.05", to_damping,
+       "damping factor -0.05" + rule + after_damping},
+      {"damping beyond the float range", shaking10, "1e39", to_damping,
+       "damping factor inf" + rule + after_damping},
+      {"equal times", header_titles() + row(0.5, 1) + "\r\n" + row(0.5, 2) + "\r\n", "0.05",
+       first_prompt, "time step 0" + time_rule + after_record},
+      {"decreasing times", header_titles() + row(0.02, 1) + "\r\n" + row(0.01, 2) + "\r\n", "0.05",
+       first_prompt, "time step -0.01" + time_rule + after_record},
+      {"CR-only line ends", cr_only, "0.05", first_prompt,
+       "record input: CR-only line ends: save it with CR LF or LF" + after_record},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    write_file(dir.file("q.csv"), c.record);
+    write_file(dir.file("spectra.csv"), "older table\r\n");
+    const ProgramRun run = run_program(dir, std::string("q.csv\n") + c.damping + "\nspectra.csv\n");
+    EXPECT_TRUE(ended_abnormally(run.result));
+    EXPECT_EQ(run.result.out, c.out);
+    EXPECT_EQ(run.result.err, c.err);
+    EXPECT_EQ(run.table, "older table\r\n");
   }
 }
 

@@ -44,7 +44,8 @@ TEST(FatalReport, FirstLineByErrorNumber) {
       {131, "I/O recursion", "I/O recursion: I/O started while already doing I/O\n"},
       {132, "t", "t: Temporary file name (TMPDIR?) too long\n"},
       {ENOENT, "open", std::string("open: ") + std::strerror(ENOENT) + "\n"},
-      {133, "w", "w: illegal error number 133\n"},
+      {134, "damping factor 5", "damping factor 5: outside 0 <= h < 1 (0.05 for 5 %)\n"},
+      {137, "w", "w: illegal error number 137\n"},
       {-2, "w", "w: illegal error number -2\n"},
       {204, "unknown type in lio", "unknown type in lio: illegal error number 204\n"},
   };
