@@ -114,9 +114,15 @@ void skip_separator(UnitSource& in) {
   in.unget(c);
 }
 
-integer read_value(UnitSource& in, Unit& u, integer type) {
+// Characters of a character value kept beyond the item's length, for a repeated value whose
+// later items are longer (34*t fills a title of 9 characters, then 33 of 10). The rest of a
+// longer value is read past without being kept, so that memory stays flat.
+constexpr std::size_t kKeptBeyondItem = 256;
+
+integer read_value(UnitSource& in, Unit& u, integer type, ftnlen length) {
   if (type == kTypeCharacter) {
-    const CharScan r = scan_character(in, g_reader.text);
+    const auto item = static_cast<std::size_t>(length > 0 ? length : 0);
+    const CharScan r = scan_character(in, g_reader.text, item + kKeptBeyondItem);
     if (!r.status.ok()) return scan_failed(u, r.status);
     g_reader.kind = r.kind;
     g_reader.pending = r.repeat;
@@ -178,7 +184,7 @@ integer read_element(UnitSource& in, Unit& u, integer type, char* item, ftnlen l
     if (const integer s = scan_to_value(in, u, value_follows); s != 0) return s;
     if (g_reader.slash) return 0;
     if (value_follows) {
-      if (const integer s = read_value(in, u, type); s != 0) return s;
+      if (const integer s = read_value(in, u, type, length); s != 0) return s;
       skip_separator(in);
     }
   } else {

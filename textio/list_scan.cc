@@ -52,13 +52,9 @@ std::int32_t repeat_count(const DecimalDigits& d) {
   // d.exponent > 0 means digits beyond the 40th were seen; the value is then
   // far too large.
   if (d.negative || d.exponent != 0) return 0;
-  return repeat_count(d.digits, static_cast<std::size_t>(d.count));
-}
-
-std::int32_t repeat_count(const char* text, std::size_t size) {
   std::int64_t r = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    r = r * 10 + (text[i] - '0');
+  for (int i = 0; i < d.count; ++i) {
+    r = r * 10 + (d.digits[i] - '0');
     if (r > INT32_MAX) return 0;
   }
   return static_cast<std::int32_t>(r);
@@ -66,8 +62,9 @@ std::int32_t repeat_count(const char* text, std::size_t size) {
 
 CharStore::~CharStore() { release(); }
 
-ScanStatus CharStore::start() {
+ScanStatus CharStore::start(std::size_t limit) {
   release();
+  limit_ = limit;
   data_ = static_cast<char*>(g_realloc(nullptr, kGrowth));
   if (!data_) return kNoSpace;
   capacity_ = kGrowth;
@@ -90,6 +87,8 @@ void CharStore::release() {
   data_ = nullptr;
   size_ = 0;
   capacity_ = 0;
+  last_ = '\0';
+  last_kept_ = false;
 }
 
 void set_char_store_realloc_for_testing(StoreRealloc realloc_fn) {

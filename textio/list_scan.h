@@ -29,6 +29,9 @@
 // Quoted: a doubled quote is one quote; a line end is dropped, but a backslash just before it
 // becomes an LF; the other quote character is ordinary. Undelimited: up to a blank, tab, comma,
 // slash, line end or end of file.
+// A value longer than the store's limit is read to its end, but only its first `limit`
+// characters are kept: no item takes more, and a file with no separators (a binary file read
+// by mistake) then costs no memory in proportion to its size.
 //   "'it''s'" -> it's        "'Acc 1, NS'" -> Acc 1, NS        "12," -> 12        "1st" -> 1st
 //   "2*'ab'" -> ab with count 2        "3*," or "3*" + line end -> null with count 3
 //   end of file inside quotes -> status -1 (the caller returns -1 and stores nothing)
@@ -97,25 +100,30 @@ double decimal_value(const DecimalDigits& d, std::int64_t exponent_field);
 // The repeat count written by the digits, or 0 when it is refused: no
 // significant digit, a minus sign, more than 40 digits, or above 2147483647.
 std::int32_t repeat_count(const DecimalDigits& d);
-// Same for the decimal digits text[0..size) of a character value.
-std::int32_t repeat_count(const char* text, std::size_t size);
 
 // The store of a character value: released and allocated afresh for each value,
 // 128 bytes at first and 128 more whenever it is full, up to 64 KiB; from there on
 // it grows by half its size, so that reading a value of n bytes stays linear in n
-// and the store never exceeds 1.5 n + 128 bytes.
+// and the store never exceeds 1.5 n + 128 bytes. It keeps at most `limit`
+// characters of a value; the rest are counted as read and dropped.
 class CharStore {
  public:
   static constexpr std::size_t kGrowth = 128;
   static constexpr std::size_t kLinearLimit = 64 * 1024;
+  static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 
   CharStore() = default;
   CharStore(const CharStore&) = delete;
   CharStore& operator=(const CharStore&) = delete;
   ~CharStore();
 
-  ScanStatus start();  // 113 "no space" when the first block cannot be had
+  // A new value, of which `limit` characters are kept. 113 "no space" when the first block
+  // cannot be had.
+  ScanStatus start(std::size_t limit = kNoLimit);
   ScanStatus append(char c) {
+    last_ = c;
+    last_kept_ = size_ < limit_;
+    if (!last_kept_) return {};
     if (size_ == capacity_) {
       const ScanStatus s = grow();
       if (!s.ok()) return s;
@@ -125,8 +133,14 @@ class CharStore {
   }
   void release();
   const char* data() const { return data_; }
-  std::size_t size() const { return size_; }
-  char& back() { return data_[size_ - 1]; }
+  std::size_t size() const { return size_; }  // characters kept
+  // The last character appended, kept or not; '\0' before the first.
+  char last() const { return last_; }
+  // Replaces the last character appended, where it was kept.
+  void replace_last(char c) {
+    last_ = c;
+    if (last_kept_ && size_ > 0) data_[size_ - 1] = c;
+  }
 
  private:
   ScanStatus grow();  // 113 "realloc failure"
@@ -134,6 +148,9 @@ class CharStore {
   char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  std::size_t limit_ = kNoLimit;
+  char last_ = '\0';
+  bool last_kept_ = false;
 };
 
 // Test support: the allocator of every CharStore (std::realloc semantics). Null
@@ -314,7 +331,7 @@ ScanStatus read_quoted(Source& in, int quote, CharStore& store) {
     } else if (c == '\n') {
       // A line end inside quotes is not part of the value; a backslash before
       // it asks for one.
-      if (store.size() > 0 && store.back() == '\\') store.back() = '\n';
+      if (store.last() == '\\') store.replace_last('\n');
       continue;
     }
     const ScanStatus s = store.append(static_cast<char>(c));
@@ -325,13 +342,13 @@ ScanStatus read_quoted(Source& in, int quote, CharStore& store) {
 // The value after a repeat count (or a value that starts with no digit): `c`
 // decides its form.
 template <class Source>
-CharScan read_character_body(Source& in, int c, CharStore& store, CharScan out) {
+CharScan read_character_body(Source& in, int c, CharStore& store, std::size_t limit, CharScan out) {
   if (c == EOF || is_blank(c) || c == ',' || c == '/' || c == '\n') {
     // A line end right after r* gives r nulls, like any other separator there.
     in.unget(c);
     return out;
   }
-  out.status = store.start();
+  out.status = store.start(limit);
   if (!out.status.ok()) return out;
   out.status = is_quote(c) ? read_quoted(in, c, store) : read_undelimited(in, c, store);
   if (out.status.ok()) out.kind = ValueKind::character;
@@ -340,32 +357,33 @@ CharScan read_character_body(Source& in, int c, CharStore& store, CharScan out) 
 
 }  // namespace scan_detail
 
-// Reads one character value (the grammar above) into `store`.
+// Reads one character value (the grammar above) into `store`, which keeps at most `limit` of
+// its characters.
 template <class Source>
-CharScan scan_character(Source& in, CharStore& store) {
+CharScan scan_character(Source& in, CharStore& store, std::size_t limit = CharStore::kNoLimit) {
   CharScan out;
   int c = in.get();
-  if (!is_digit(c)) return scan_detail::read_character_body(in, c, store, out);
+  if (!is_digit(c)) return scan_detail::read_character_body(in, c, store, limit, out);
 
-  // Leading digits: a repeat count if a '*' follows, else the start of the
-  // value.
-  out.status = store.start();
+  // Leading digits: a repeat count if a '*' follows, else the start of the value. The count is
+  // taken as the digits go by, since the store may keep only some of them.
+  out.status = store.start(limit);
   if (!out.status.ok()) return out;
+  bool zero = true;
+  std::int64_t count = 0;  // saturates past the largest count
   for (; is_digit(c); c = in.get()) {
+    zero = zero && c == '0';
+    if (count <= INT32_MAX) count = count * 10 + (c - '0');
     out.status = store.append(static_cast<char>(c));
     if (!out.status.ok()) return out;
   }
-  if (c == '*') {
-    bool zero = true;
-    for (std::size_t i = 0; i < store.size(); ++i) zero = zero && store.data()[i] == '0';
-    if (!zero) {
-      out.repeat = repeat_count(store.data(), store.size());
-      if (out.repeat == 0) {
-        out.status = kBadRepeat;
-        return out;
-      }
-      return scan_detail::read_character_body(in, in.get(), store, out);
+  if (c == '*' && !zero) {
+    if (count > INT32_MAX) {
+      out.status = kBadRepeat;
+      return out;
     }
+    out.repeat = static_cast<std::int32_t>(count);
+    return scan_detail::read_character_body(in, in.get(), store, limit, out);
   }
   out.status = scan_detail::read_undelimited(in, c, store);
   if (out.status.ok()) out.kind = ValueKind::character;

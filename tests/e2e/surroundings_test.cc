@@ -121,6 +121,29 @@ TEST(HostileSurroundings, RecordFromAFifo) {
   EXPECT_EQ(run.table, normal_table());
 }
 
+// A binary file read by mistake has no separators: its first title never ends. Only the first
+// characters of a title are kept, so memory stays flat however long it is.
+TEST(HostileSurroundings, AHugeTitleKeepsMemoryFlat) {
+  SKIP_UNLESS_NATIVE("FIFOs");
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory hides the program's";
+#endif
+  constexpr std::size_t kTitle = 200'000'000;
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("q.fifo").c_str(), 0644), 0);
+  std::thread writer([&dir] {
+    std::ofstream fifo(dir.file("q.fifo"), std::ios::binary);
+    const std::string block(1 << 20, 't');
+    for (std::size_t sent = 0; sent < kTitle; sent += block.size()) fifo << block;
+    fifo << "," << kRecord;
+  });
+  const ProgramRun run = run_program(dir, "q.fifo\n0.05\nspectra.csv\n");
+  writer.join();
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_LT(run.result.max_rss_kib, 100 * 1024) << "kB at the peak";
+}
+
 TEST(HostileSurroundings, TableIntoAFifo) {
   SKIP_UNLESS_NATIVE("FIFOs");
   TempDir dir;

@@ -62,10 +62,11 @@ inline std::function<bool(int)> aborted() {
 }
 
 struct ProcessResult {
-  int exit_code = -1;  // exit status, or -1 when a signal ended the process
-  int signal = 0;      // the signal that ended it, or 0
-  std::string out;     // standard output
-  std::string err;     // standard error
+  int exit_code = -1;    // exit status, or -1 when a signal ended the process
+  int signal = 0;        // the signal that ended it, or 0
+  std::string out;       // standard output
+  std::string err;       // standard error
+  long max_rss_kib = 0;  // the child's peak resident memory (POSIX systems; 0 elsewhere)
 };
 
 // The child never dumps core (a core file is the system's doing, not the program's), and starts

@@ -322,6 +322,37 @@ TEST(ListScan, CharacterStatuses) {
   }
 }
 
+// A value longer than the store's limit is read to its end; only its first characters are kept.
+TEST(ListScan, CharacterValuesBeyondTheLimit) {
+  struct Case {
+    const char* title;
+    std::string text;
+    std::string kept;
+    std::int32_t repeat;
+    std::string rest;
+  };
+  const std::string long_count = std::string(300, '0') + "3";
+  const Case cases[] = {
+      {"undelimited", std::string(1000, 'x') + ",y", "xxxxx", 0, ",y"},
+      {"quoted, with a line end asked for beyond the limit",
+       "'" + std::string(1000, 'q') + "\\\nend' z", "qqqqq", 0, " z"},
+      {"quoted, the line end within the limit", "'ab\\\ncd' z", "ab\ncd", 0, " z"},
+      {"a count of more digits than are kept", long_count + "*ab,", "ab", 3, ","},
+      {"digits that are no count", long_count + "x ", "00000", 0, " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TextSource in(c.text);
+    CharStore store;
+    const CharScan r = scan_character(in, store, 5);
+    ASSERT_TRUE(r.status.ok()) << r.status.word;
+    EXPECT_EQ(r.kind, ValueKind::character);
+    EXPECT_EQ(r.repeat, c.repeat);
+    EXPECT_EQ(std::string(store.data(), store.size()), c.kept);
+    EXPECT_EQ(in.rest(), c.rest);
+  }
+}
+
 // The store's allocator, recorded: each call's requested size, and optionally a
 // call that fails.
 std::vector<std::size_t> g_realloc_sizes;

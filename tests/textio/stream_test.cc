@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-
 namespace {
 
 using textio::StreamState;
@@ -52,7 +51,10 @@ TEST(StreamInput, LineEndsAndTheEndOfInputMark) {
       {"mark alone", "\x1a", ""},
       {"mark then CR LF as the first line", "\x1a\r\nq.csv\r\n", ""},
       {"mark inside a line is data", "a\x1a\r\n", "a^|"},
-      {"mark followed by data is data", "\x1a" "b\r\n", "^b|"},
+      {"mark followed by data is data",
+       "\x1a"
+       "b\r\n",
+       "^b|"},
       {"mark followed by a CR alone is data", "\x1a\rb", "^\rb", true},
       {"mark after a CR alone is data", "a\r\x1a\r\n", "a\r^|", true},
       {"two marks", "\x1a\x1a\r\n", "^^|"},
