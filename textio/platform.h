@@ -18,7 +18,7 @@ enum class OpenMode {
   read_write,    // an existing file, read and written in place from its start ("r+")
   read,          // an existing file, read only ("r")
   create_write,  // write only; created when missing, emptied when present ("w")
-  write,         // an existing file, write only, never emptied
+  write,         // write only; created when missing, never emptied
 };
 
 // Opens the file named by the bytes `name` (as typed; NUL-terminated). Returns the stream, or null
@@ -44,6 +44,12 @@ bool seek(std::FILE* file, long long position);
 // Makes a regular file exactly `length` bytes long; does nothing to any other kind of file.
 // Returns 0 or the platform's error code.
 int cut(std::FILE* file, long long length);
+
+// Claims a regular file for this process's writing alone, until its stream is closed. False
+// when another process holds the claim (another run writing the same table); true once this
+// one holds it, and also where the file system keeps no claims, which then goes on unclaimed.
+// FIFOs and devices are never claimed: true.
+bool claim_for_writing(std::FILE* file);
 
 // Writes out what the stream buffers; 0 or the platform's error code.
 int flush(std::FILE* file);

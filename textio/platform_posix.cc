@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdio_ext.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,7 +94,9 @@ std::FILE* open_file(const char* name, OpenMode mode, int& error) {
       break;
     case OpenMode::write: {
       // No stdio mode writes without emptying the file: a descriptor opened without O_TRUNC.
-      const int fd = ::open(name, O_WRONLY);
+      // A missing file is created here too, never by "w": between a failed "r+" and a "w",
+      // another run may have created the file and written rows that "w" would empty.
+      const int fd = ::open(name, O_WRONLY | O_CREAT, 0666);
       if (fd >= 0) {
         file = ::fdopen(fd, "w");
         if (!file) ::close(fd);
@@ -144,6 +147,17 @@ int cut(std::FILE* file, long long length) {
 }
 
 void discard_buffered_output(std::FILE* file) { ::__fpurge(file); }
+
+// flock, not fcntl's F_SETLK: a process loses its fcntl locks on a file whenever it closes any
+// descriptor of that file, which reopening a unit does. A claim belongs to the open file
+// description and goes with its last descriptor.
+bool claim_for_writing(std::FILE* file) {
+  if (kind_of(file) != FileKind::regular) return true;
+  while (::flock(::fileno(file), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno != EWOULDBLOCK;
+  }
+  return true;
+}
 
 // ---- Console ----
 

@@ -136,7 +136,8 @@ std::FILE* open_file(const char* name, OpenMode mode, int& error) {
       break;
     case OpenMode::write: {
       // No stdio mode writes without emptying the file: a descriptor opened without _O_TRUNC.
-      const int fd = _wopen(wide.c_str(), _O_WRONLY | _O_BINARY);
+      // A missing file is created here too, never by "w", which could empty another run's rows.
+      const int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
       if (fd >= 0) {
         file = _fdopen(fd, "wb");
         if (!file) _close(fd);
@@ -204,6 +205,20 @@ int cut(std::FILE* file, long long length) {
 // failure that brings us here, one more flush leaves nothing pending, and what it may still
 // manage to write is cut off by the caller.
 void discard_buffered_output(std::FILE* file) { std::fflush(file); }
+
+// Windows locks are mandatory: a locked byte can be neither read nor written by others. The claim
+// is one byte far beyond any table (2^62), so that the viewer, Excel or `type` can still read the
+// table while it is written. It goes with the handle.
+bool claim_for_writing(std::FILE* file) {
+  if (kind_of(file) != FileKind::regular) return true;
+  OVERLAPPED at{};
+  at.OffsetHigh = 0x40000000;
+  if (LockFileEx(handle_of(_fileno(file)), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                 1, 0, &at)) {
+    return true;
+  }
+  return GetLastError() != ERROR_LOCK_VIOLATION;
+}
 
 // ---- Console ----
 

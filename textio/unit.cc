@@ -69,14 +69,18 @@ void reposition_for_direction_change(Unit& u) {
   if (position >= 0) platform::seek(u.stream.file, position);
 }
 
-// The first record after OPEN or after reading: the file is cut where writing starts, so that
+// The first record after OPEN or after reading: the file is claimed for this run alone (another
+// run writing it is refused before a byte changes), then cut where writing starts, so that
 // nothing older survives behind what this run writes, whatever ends the run; from here on the
-// file is watched with the length of its last whole record.
-void start_writing(Unit& u) {
+// file is watched with the length of its last whole record. A cut the file system refuses is
+// tried again at CLOSE.
+Failure start_writing(Unit& u) {
+  if (!platform::claim_for_writing(u.stream.file)) return Error::another_run_writing;
   const long long position = platform::tell(u.stream.file);
   if (position >= 0) platform::cut(u.stream.file, position);
   platform::watch_file(slot_of(u), u.stream.file, position >= 0 ? position : 0);
   u.writing_started = true;
+  return {};
 }
 
 // ---- OPEN, step by step ----
@@ -180,13 +184,11 @@ bool try_open(Unit& u, platform::OpenMode mode, Access access, int& error) {
 // Step 8, without a status: an existing file is read and written in place from its start, or
 // read only, or written only if that is all it allows, and never emptied; a missing one is
 // created. The platform's error code of the last attempt, or none.
-Failure obtain_stream(Unit& u, bool exists) {
+Failure obtain_stream(Unit& u) {
   int error = 0;
   if (try_open(u, platform::OpenMode::read_write, kReadWrite, error)) return {};
   if (try_open(u, platform::OpenMode::read, kReadOnly, error)) return {};
-  const platform::OpenMode last =
-      exists ? platform::OpenMode::write : platform::OpenMode::create_write;
-  if (try_open(u, last, kWriteOnly, error)) return {};
+  if (try_open(u, platform::OpenMode::write, kWriteOnly, error)) return {};
   return Failure::platform(error);
 }
 
@@ -196,11 +198,11 @@ Failure obtain_stream_by_status(Unit& u, Status status, platform::FileKind kind)
   int error = 0;
   switch (status) {
     case Status::unknown:
-      return obtain_stream(u, exists);
+      return obtain_stream(u);
     case Status::old_file:
-      return exists ? obtain_stream(u, true) : Failure::platform(ENOENT);
+      return exists ? obtain_stream(u) : Failure::platform(ENOENT);
     case Status::new_file:
-      return exists ? Failure(Error::new_file_exists) : obtain_stream(u, false);
+      return exists ? Failure(Error::new_file_exists) : obtain_stream(u);
     case Status::replace:
       if (try_open(u, platform::OpenMode::create_write, kWriteOnly, error)) return {};
       return Failure::platform(error);
@@ -381,7 +383,9 @@ Failure unit_write_record(Unit& u, const char* data, std::size_t size) {
     platform::flush(u.stream.file);
     return {};
   }
-  if (!u.writing_started) start_writing(u);
+  if (!u.writing_started) {
+    if (const Failure f = start_writing(u)) return f;
+  }
   const long long start = platform::tell(u.stream.file);
   int error = stream_put_record(u.stream, data, size);
   if (error == 0) error = stream_write_out(u.stream);

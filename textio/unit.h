@@ -7,9 +7,12 @@
 //   f_open(unit 11, "quake.csv")   an existing file is read and written in place from its start,
 //                                  read-only or write-only if that is all it allows, and never
 //                                  emptied; a missing one is created
-//   first record written           the file is cut where writing starts, so nothing older is left
-//                                  after what this run writes, and it is watched: however the run
+//   first record written           the file is claimed for this run's writing alone (another run
+//                                  writing it: 133 "another run is writing this file", nothing
+//                                  changed), cut where writing starts, so nothing older is left
+//                                  after what this run writes, and watched: however the run
 //                                  ends, the file keeps its last whole record (platform.h)
+//   a folder                       refused at OPEN with the platform's "Is a directory"
 //   f_clos(unit 11)                the file is closed; a failing close is reported
 //
 // OPEN's specifiers (case does not matter, trailing blanks are ignored, a word may be shortened):

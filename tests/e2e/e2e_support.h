@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +143,26 @@ inline ProgramRun run_program(const TempDir& dir, const std::string& answers,
   if (file_exists(dir.file(table_name))) run.table = read_file(dir.file(table_name));
   return run;
 }
+
+// Options that send `signal` while the sweep runs: once the table `table_path` holds its header
+// line and no row yet (the header goes out just before the sweep, the rows after it). The pid it
+// went to is stored in `sent_to`. A machine too busy to look at the table during the whole sweep
+// sends nothing; the caller then tries a longer record.
+inline ProcessOptions signal_during_sweep(const std::string& table_path, int signal,
+                                          std::atomic<pid_t>& sent_to) {
+  ProcessOptions options;
+  options.signal_when = [table_path, &sent_to](pid_t pid) {
+    std::error_code error;
+    if (std::filesystem::file_size(table_path, error) != kHeaderLine.size() + 2) return false;
+    sent_to = pid;
+    return true;
+  };
+  options.signal_to_send = signal;
+  return options;
+}
+
+// Record lengths to try, each about twice as long to sweep as the one before, up to the limit.
+inline constexpr int kSweepLengths[] = {8000, 16000, 33000};
 
 inline std::vector<std::string> split(const std::string& text, const std::string& separator) {
   std::vector<std::string> parts;

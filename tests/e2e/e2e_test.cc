@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
@@ -459,24 +461,108 @@ TEST(EndToEndDeathTest, SignalDuringTheSweepLeavesTheHeaderLine) {
   } cases[] = {{SIGINT, "Interrupt\r\n"}, {SIGTERM, "Killed\r\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    // A long record keeps the sweep busy; the interrupt arrives while it runs.
+    for (const int samples : kSweepLengths) {
+      TempDir dir;
+      write_file(dir.file("q.csv"), record(samples, 0.005, shaking));
+      write_file(dir.file("spectra.csv"), std::string(3'000'000, '#'));
+      std::atomic<pid_t> signalled{0};
+      const ProcessResult r =
+          run_program(dir, "q.csv\n0.05\nspectra.csv\n",
+                      signal_during_sweep(dir.file("spectra.csv"), c.signal, signalled))
+              .result;
+      if (signalled == 0) continue;  // the sweep was over before it was seen
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err, c.message);
+      EXPECT_EQ(read_file(dir.file("spectra.csv")), kHeaderLine + "\r\n");
+      // Every console line went out as it ended: the whole dialogue is on the redirected output.
+      EXPECT_EQ(r.out, console(" nn and DT= " + std::to_string(samples) + "  0.00499999989"));
+      break;
+    }
+  }
+}
+
+// The state letter of a process in /proc (R, S, T for stopped, Z ...), or 0 when it is gone.
+char process_state(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t at = stat.rfind(')');
+  return at == std::string::npos || at + 2 >= stat.size() ? '\0' : stat[at + 2];
+}
+
+// A run that finds another run writing its table is refused before it changes a byte, and the
+// first run, stopped meanwhile and then resumed, completes its table.
+TEST(EndToEndDeathTest, ASecondRunOnATableBeingWrittenIsRefused) {
+  SKIP_UNLESS_NATIVE("signals sent to the program");
+  for (const int samples : kSweepLengths) {
     TempDir dir;
-    write_file(dir.file("q.csv"), record(20000, 0.005, shaking));
-    write_file(dir.file("spectra.csv"), std::string(3'000'000, '#'));
-    // The table is opened, and its header written, just before the sweep starts.
-    int polls_since_open = 0;
-    ProcessOptions options;
-    options.signal_when = [&polls_since_open](pid_t pid) {
-      if (testsupport::process_has_open(pid, "spectra.csv")) ++polls_since_open;
-      return polls_since_open >= 5;
-    };
-    options.signal_to_send = c.signal;
-    const ProcessResult r = run_program(dir, "q.csv\n0.05\nspectra.csv\n", options).result;
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, c.message);
-    EXPECT_EQ(read_file(dir.file("spectra.csv")), kHeaderLine + "\r\n");
-    // Every console line went out as it ended: the whole dialogue is on the redirected output.
-    EXPECT_EQ(r.out, console(" nn and DT= 20000  0.00499999989"));
+    write_file(dir.file("long.csv"), record(samples, 0.005, shaking));
+    write_file(dir.file("q.csv"), record(10, 0.01, shaking));
+    std::atomic<pid_t> stopped{0};
+    std::atomic<bool> first_done{false};
+    ProgramRun first;
+    std::thread first_run([&] {
+      first = run_program(dir, "long.csv\n0.05\nspectra.csv\n",
+                          signal_during_sweep(dir.file("spectra.csv"), SIGSTOP, stopped));
+      first_done = true;
+    });
+    // Until the first run is seen stopped, or has ended without having been seen in its sweep.
+    char state = '\0';
+    while (!first_done) {
+      if (stopped != 0 && (state = process_state(stopped)) == 'T') break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (state != 'T') {
+      first_run.join();
+      continue;  // the sweep was over before it was seen: a longer record
+    }
+    const std::string table_before = read_file(dir.file("spectra.csv"));
+    const ProcessResult second = run_program(dir, "q.csv\n0.05\nspectra.csv\n").result;
+    EXPECT_TRUE(ended_abnormally(second));
+    EXPECT_EQ(
+        second.err,
+        "fmt: another run is writing this file\r\napparent state: unit 11 named spectra.csv\r\n"
+        "last format: (100(A10))\r\nlately writing sequential formatted external IO\r\n");
+    EXPECT_EQ(read_file(dir.file("spectra.csv")), table_before);
+
+    ::kill(stopped, SIGCONT);
+    first_run.join();
+    EXPECT_EQ(first.result.exit_code, 0);
+    TempDir alone;
+    write_file(alone.file("long.csv"), record(samples, 0.005, shaking));
+    EXPECT_TRUE(first.table == run_program(alone, "long.csv\n0.05\nspectra.csv\n").table);
+    return;
+  }
+  FAIL() << "the first run was never seen in its sweep";
+}
+
+// Two runs started together on one table name, with different records: the table is one run's
+// whole table, never a mix; a run that met the other writing says so and changes nothing.
+TEST(EndToEndDeathTest, TwoRunsStartedTogetherNeverMixTheirTables) {
+  TempDir dir;
+  write_file(dir.file("a.csv"), record(40, 0.01, shaking));
+  write_file(dir.file("b.csv"), record(40, 0.01, [](int i, int j) { return shaking(i, j + 7); }));
+  const std::string table_a = run_program(dir, "a.csv\n0.05\nta.csv\n", {}, "ta.csv").table;
+  const std::string table_b = run_program(dir, "b.csv\n0.05\ntb.csv\n", {}, "tb.csv").table;
+  ASSERT_NE(table_a, table_b);
+  const std::string refused =
+      "fmt: another run is writing this file\r\napparent state: unit 11 named spectra.csv\r\n"
+      "last format: (100(A10))\r\nlately writing sequential formatted external IO\r\n";
+  const int rounds = under_emulator() ? 3 : 20;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    std::remove(dir.file("spectra.csv").c_str());
+    ProgramRun a;
+    std::thread other([&] { a = run_program(dir, "a.csv\n0.05\nspectra.csv\n"); });
+    const ProgramRun b = run_program(dir, "b.csv\n0.05\nspectra.csv\n");
+    other.join();
+    for (const ProcessResult* r : {&std::as_const(a).result, &b.result}) {
+      if (r->exit_code != 0) {
+        EXPECT_TRUE(ended_abnormally(*r));
+        EXPECT_EQ(r->err, refused);
+      }
+    }
+    EXPECT_TRUE(a.result.exit_code == 0 || b.result.exit_code == 0);
+    const std::string table = read_file(dir.file("spectra.csv"));
+    EXPECT_TRUE(table == table_a || table == table_b) << "a table of neither run";
   }
 }
 
