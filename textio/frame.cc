@@ -166,6 +166,7 @@ void sig_die(const char* message, int kill) {
     std::fflush(stderr);
     f_exit();
     std::fflush(stderr);
+    platform::keep_own_console_window_open();
     platform::abort_process();
   }
   platform::exit_process(1);
@@ -178,6 +179,9 @@ void s_stop(const char* message, ftnlen length) {
     text += " statement executed\n";
     put_error_text(text);
   }
+  // The final closing now rather than at exit: the window kept open must not keep the table.
+  f_exit();
+  platform::keep_own_console_window_open();
   platform::exit_process(0);
 }
 

@@ -79,6 +79,13 @@ void open_standard_streams();
 // Writes bytes straight to standard error, unbuffered. Safe in a signal handler.
 void write_error(const char* bytes, std::size_t size);
 
+// At the end of a run (after the final closing, before the process ends): a console window that
+// this process alone uses, reading its input from it, is what a double-click in Explorer opens,
+// and it closes with the process, taking the last lines with it. There the window is kept:
+// "Press Enter to close this window." and a wait for Enter. Anywhere else (a shell, a batch
+// file, redirected input, any other system) this does nothing.
+void keep_own_console_window_open();
+
 // Number of CPUs this process may run on: its affinity mask, lowered to a CPU quota where one is
 // set (a container's); at least 1.
 int usable_cpu_count();

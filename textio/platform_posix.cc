@@ -161,6 +161,8 @@ bool claim_for_writing(std::FILE* file) {
 
 // ---- Console ----
 
+void keep_own_console_window_open() {}
+
 void open_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -235,6 +235,33 @@ void open_standard_streams() {
   }
 }
 
+void keep_own_console_window_open() {
+  DWORD processes[2];
+  DWORD mode = 0;
+  if (GetConsoleProcessList(processes, 2) != 1 ||
+      !GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {
+    return;
+  }
+  // From here Ctrl+C and the window's close button end the process at once.
+  SetConsoleCtrlHandler(on_console_event, FALSE);
+  const HANDLE out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE in =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE) return;
+  static constexpr char kAsk[] = "Press Enter to close this window.\r\n";
+  DWORD done = 0;
+  WriteFile(out, kAsk, sizeof kAsk - 1, &done, nullptr);
+  // Lines typed ahead would close the window at once.
+  FlushConsoleInputBuffer(in);
+  char c = 0;
+  while (ReadFile(in, &c, 1, &done, nullptr) && done == 1 && c != '\n') {
+  }
+  CloseHandle(in);
+  CloseHandle(out);
+}
+
 void write_error(const char* bytes, std::size_t size) {
   while (size > 0) {
     const unsigned chunk = size > 0x10000 ? 0x10000u : static_cast<unsigned>(size);

@@ -151,7 +151,7 @@ inline ProgramRun run_program(const TempDir& dir, const std::string& answers,
 inline ProcessOptions signal_during_sweep(const std::string& table_path, int signal,
                                           std::atomic<pid_t>& sent_to) {
   ProcessOptions options;
-  options.signal_when = [table_path, &sent_to](pid_t pid) {
+  options.signal_when = [table_path, &sent_to](pid_t pid, const ProcessResult&) {
     std::error_code error;
     if (std::filesystem::file_size(table_path, error) != kHeaderLine.size() + 2) return false;
     sent_to = pid;

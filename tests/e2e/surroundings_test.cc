@@ -64,19 +64,24 @@ TEST(HostileSurroundings, ClosedStandardDescriptors) {
   for (const ClosedCase& c : cases) {
     SCOPED_TRACE(c.title);
     TempDir dir;
-    const std::string text = c.interrupt ? record(20000, 0.005, shaking) : kRecord;
-    write_file(dir.file("q.csv"), text);
-    ProcessOptions options;
-    options.closed_descriptors = c.closed;
-    int polls_since_open = 0;
+    std::string text = kRecord;
+    ProgramRun run;
     if (c.interrupt) {
-      options.signal_when = [&polls_since_open](pid_t pid) {
-        if (testsupport::process_has_open(pid, "spectra.csv")) ++polls_since_open;
-        return polls_since_open >= 5;
-      };
-      options.signal_to_send = c.interrupt;
+      // Interrupted while the sweep runs: tried on longer records until the sweep is seen.
+      for (const int samples : kSweepLengths) {
+        text = record(samples, 0.005, shaking);
+        write_file(dir.file("q.csv"), text);
+        std::atomic<pid_t> signalled{0};
+        ProcessOptions options =
+            signal_during_sweep(dir.file("spectra.csv"), c.interrupt, signalled);
+        options.closed_descriptors = c.closed;
+        run = run_program(dir, c.answers, options);
+        if (signalled != 0) break;
+      }
+    } else {
+      write_file(dir.file("q.csv"), text);
+      run = run_program(dir, c.answers, {.closed_descriptors = c.closed});
     }
-    const ProgramRun run = run_program(dir, c.answers, options);
     EXPECT_EQ(read_file(dir.file("q.csv")), text);
     if (c.completes) {
       EXPECT_EQ(run.result.exit_code, 0);

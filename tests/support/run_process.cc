@@ -118,8 +118,8 @@ ProcessResult run_process(const std::vector<std::string>& program_argv,
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
     const int count = in[1] >= 0 ? 3 : 2;
     ::poll(fds, static_cast<nfds_t>(count), 20);
-    if (!signalled && options.signal_when(pid)) {
-      ::kill(pid, options.signal_to_send);
+    if (!signalled && options.signal_when(pid, result)) {
+      if (options.signal_to_send != 0) ::kill(pid, options.signal_to_send);
       signalled = true;
     }
     for (int i = 0; i < 2; ++i) {

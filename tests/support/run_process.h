@@ -87,8 +87,10 @@ struct ProcessOptions {
   std::vector<int> closed_descriptors{};
   // A command that starts the program (a tracer, an emulator), put in front of it.
   std::vector<std::string> run_under{};
-  // Sends `signal_to_send` once `signal_when(child's pid)` first holds (polled about every 20 ms).
-  std::function<bool(pid_t)> signal_when{};
+  // Sends `signal_to_send` once `signal_when(child's pid, what it has written so far)` first
+  // holds (polled whenever the child writes, and about every 20 ms). A signal of 0 sends nothing:
+  // the callback then acts by itself.
+  std::function<bool(pid_t, const ProcessResult& so_far)> signal_when{};
   int signal_to_send = 0;
 };
 
