@@ -110,10 +110,10 @@ test-arm64: host-e2e
 host-e2e: googletest
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRESPX_WERROR=ON \
 	  $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target e2e_test ending_test surroundings_test
+	cmake --build $(BUILD) -j $(JOBS) --target e2e_test ending_test surroundings_test wine_console_test
 
 # $(call run_e2e,PROGRAM,EMULATOR): every end-to-end suite against PROGRAM started under EMULATOR.
-run_e2e = for suite in e2e_test ending_test surroundings_test; do \
+run_e2e = for suite in e2e_test ending_test surroundings_test wine_console_test; do \
   RESPX_PROGRAM='$(1)' RESPX_RUN_UNDER='$(2)' $(BUILD)/bin/$$suite --gtest_brief=1 || exit 1; done
 
 # $(call need_file,PATH,PACKAGES): like need, for a file rather than a command.

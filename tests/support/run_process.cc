@@ -108,7 +108,9 @@ ProcessResult run_process(const std::vector<std::string>& program_argv,
   // Feed standard input while draining both outputs, so that no pipe fills up and blocks.
   ProcessResult result;
   std::size_t fed = 0;
-  if (options.input.empty()) {
+  // A pipe held open is written to no more: it is polled only while input is left to feed.
+  bool feeding = !options.input.empty();
+  if (!feeding && !options.hold_input_open) {
     ::close(in[1]);
     in[1] = -1;
   }
@@ -116,7 +118,7 @@ ProcessResult run_process(const std::vector<std::string>& program_argv,
   int open_outputs = 2;
   while (open_outputs > 0) {
     pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {in[1], POLLOUT, 0}};
-    const int count = in[1] >= 0 ? 3 : 2;
+    const int count = feeding ? 3 : 2;
     ::poll(fds, static_cast<nfds_t>(count), 20);
     if (!signalled && options.signal_when(pid, result)) {
       if (options.signal_to_send != 0) ::kill(pid, options.signal_to_send);
@@ -138,8 +140,11 @@ ProcessResult run_process(const std::vector<std::string>& program_argv,
       const ssize_t n = ::write(in[1], options.input.data() + fed, options.input.size() - fed);
       if (n > 0) fed += static_cast<std::size_t>(n);
       if (n < 0 || fed == options.input.size()) {
-        ::close(in[1]);
-        in[1] = -1;
+        feeding = false;
+        if (!options.hold_input_open) {
+          ::close(in[1]);
+          in[1] = -1;
+        }
       }
     }
   }

@@ -73,6 +73,7 @@ struct ProcessResult {
 // with the default action for SIGPIPE whatever the test process does with it.
 struct ProcessOptions {
   std::string input{};           // becomes standard input, then end of file
+  bool hold_input_open = false;  // no end of file after `input`: the child waits for more
   std::string cwd{};             // working directory of the child; empty: unchanged
   bool as_unprivileged = false;  // run as user nobody when started as root (from a copy of the
                                  // program in `cwd`, which must then be set)
