@@ -321,43 +321,19 @@
     }
   }
 
-  function periodRange(u, min, max) {
-    if (min == null) return [0.05, 15];
-    if (min === max) return [min * 0.9, max * 1.1]; // a single row still needs a width
-    return [min, max];
-  }
+  const periodRange = (u, min, max) => SpectraChart.periodRange(min, max);
+  const linearRange = (u, min, max) => SpectraChart.linearRange(min, max);
+  const logRange = (u, min, max) => SpectraChart.logRange(min, max);
 
-  // Spectra are read from zero up; a table with values below zero gets room for them too.
-  function linearRange(u, min, max) {
-    if (min == null || max == null) return [0, 1];
-    const [lo, hi] = uPlot.rangeNum(Math.min(0, min), Math.max(0, max), 0.05, true);
-    return [min >= 0 ? 0 : lo, max <= 0 ? 0 : hi];
-  }
-
-  function logRange(u, min, max) {
-    if (min == null || max == null || !(min > 0)) return [1, 10];
-    return uPlot.rangeLog(min, max, 10, false);
-  }
-
-  // Which grid lines of a log period axis get a number, by the room a decade takes: every one
-  // (zoomed in), or 0.05, 0.1, 0.2, 0.5, 1, ..., or the powers of ten alone. (uPlot's own choice
-  // judges the room from the vertical direction and leaves a horizontal axis with the powers.)
+  // Which grid lines of a log period axis get a number, by the room a decade takes.
   function periodTickFilter(u, splits) {
     const decade = Math.abs(u.valToPos(10, 'x') - u.valToPos(1, 'x'));
-    const keep = decade >= 800 ? /^/ : decade >= 200 ? /^[125]/ : /^1/;
-    return splits.map((v) => (v != null && keep.test(v.toExponential()) ? v : null));
+    return SpectraChart.filterLogTicks(splits, decade);
   }
 
   // Log axes keep uPlot's choice of ticks but print them as plain decimals.
   function logTicks(u, splits) {
-    return splits.map((v) => (v == null ? '' : formatTick(v)));
-  }
-
-  function formatTick(v) {
-    if (v === 0) return '0';
-    const mag = Math.abs(v);
-    if (mag >= 1e6 || mag < 1e-4) return v.toExponential(0);
-    return String(Number(v.toPrecision(6)));
+    return splits.map((v) => (v == null ? '' : SpectraChart.formatTick(v)));
   }
 
   // The arrays handed to uPlot for one spectrum: period, the 33 waves, then the centre and the
