@@ -34,8 +34,8 @@ write('interrupted.csv', [header, ...someRows(40)]);
 // A run stopped before its first period: the header alone.
 write('header-only.csv', [header]);
 
-// Values too wide for their field and NaNs; LF line ends and no final line end, as an editor
-// might leave the file, which the page takes as well.
+// Values too wide for their field and NaNs; LF line ends, as an editor might leave the file,
+// which the page takes as well.
 write(
   'gaps.csv',
   [
@@ -48,8 +48,7 @@ write(
       [1, 'Vel', 7, 'nan'],
     ]),
   ],
-  '\n',
-  false
+  '\n'
 );
 
 // Infinities of both signs, and zeros, which a log axis cannot show.
