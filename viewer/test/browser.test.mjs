@@ -79,8 +79,10 @@ async function hoverPeriod(page, period) {
   await page.mouse.move(box.x + left, box.y + box.height / 2);
 }
 
-test('the example table: 33 waves in three panels, and the cursor reads the table', async (t) => {
+test('the example table: 33 waves in every panel, and the cursor reads the table', async (t) => {
   await withPage(t, async (page) => {
+    // Shown in the record's own unit, the readout reads as the table prints.
+    await page.select('#display-unit', 'gal');
     assert.equal(await pickFile(page, fixture('example-spectra.csv')), 'shown');
     const timing = await page.evaluate(() => window.spectraViewer.state.timing);
     t.diagnostic(
@@ -91,7 +93,7 @@ test('the example table: 33 waves in three panels, and the cursor reads the tabl
 
     assert.equal(await text(page, '#sum-file'), 'example-spectra.csv');
     assert.equal(await text(page, '#sum-rows'), '2,991');
-    assert.equal(await text(page, '#shown-count'), '33 of 33 waves shown');
+    assert.equal(await text(page, '#shown-count'), '33 of 33 waves in the suite');
     assert.equal(await text(page, '#sum-periods'), '0.0500 – 15.0000 s');
     assert.equal(await text(page, '#sum-gaps'), 'none');
     assert.equal(await visible(page, '#message'), false, 'no notice for a full table');
@@ -106,11 +108,12 @@ test('the example table: 33 waves in three panels, and the cursor reads the tabl
         points: u.data[0].length,
       }))
     );
+    // Without a target there is no ratio panel yet.
     assert.deepEqual(
       charts,
-      ['Acc', 'Vel', 'Dis'].map((q) => ({ q, waves: 33, shown: 33, points: 2991 }))
+      ['Acc', 'Vel', 'Dis', 'PSA', 'PSV', 'Tripartite'].map((q) => ({ q, waves: 33, shown: 33, points: 2991 }))
     );
-    assert.equal((await page.$$('.panel canvas')).length, 3);
+    assert.equal((await page.$$('.panel canvas')).length, 6);
 
     // A third of the way across the Acc panel: the readout names a period of the table, near
     // where the mouse is, and every value beside it is that row's field as the file has it.
@@ -125,7 +128,11 @@ test('the example table: 33 waves in three panels, and the cursor reads the tabl
     );
     assert.ok(Math.abs(atMouse - Number(period)) < 0.02, `${period} s read at ${atMouse} s`);
     for (let w = 0; w < 33; w++) {
-      assert.deepEqual(shown.waves[w], [row[1 + w], row[34 + w], row[67 + w]], `wave ${w + 1}`);
+      assert.deepEqual(shown.waves[w].slice(0, 3), [row[1 + w], row[34 + w], row[67 + w]], `wave ${w + 1}`);
+      // PSA = (2 pi / T)^2 Dis, marked ≈ where Dis has fewer than three digits.
+      const dis = Number(row[67 + w]);
+      const psa = ((2 * Math.PI) / Number(period)) ** 2 * dis;
+      assert.equal(shown.waves[w][3], (Math.abs(dis) < 1 ? '≈' : '') + String(Number(psa.toPrecision(4))), `PSA of wave ${w + 1}`);
     }
     // The point drawn under the cursor is the same value.
     const drawn = await page.evaluate(() => {
@@ -143,9 +150,9 @@ test('the axes switch between linear, log period and log-log', async (t) => {
     await pickFile(page, fixture('example-spectra.csv'));
     const distr = () =>
       page.evaluate(() =>
-        Object.values(window.spectraViewer.state.charts).map((u) => [
-          u.scales.x.distr,
-          u.scales.y.distr,
+        ['Acc', 'Vel', 'Dis'].map((q) => [
+          window.spectraViewer.state.charts[q].scales.x.distr,
+          window.spectraViewer.state.charts[q].scales.y.distr,
         ])
       );
     assert.deepEqual(await distr(), [[1, 1], [1, 1], [1, 1]]);
@@ -153,8 +160,8 @@ test('the axes switch between linear, log period and log-log', async (t) => {
     assert.deepEqual(await distr(), [[3, 3], [3, 3], [3, 3]]);
     // Nothing of the example is at or below zero, so nothing is hidden.
     assert.deepEqual(
-      await page.$$eval('.panel', (ps) => ps.map((p) => p.dataset.hidden)),
-      ['0', '0', '0']
+      await page.$$eval('.panel:not([hidden])', (ps) => ps.map((p) => p.dataset.hidden)),
+      ['0', '0', '0', '0', '0', '0', '0']
     );
     await hover(page, 'Vel', 0.5);
     await page.screenshot({ path: join(out, 'example-loglog.png') });
@@ -180,19 +187,19 @@ test('a zoom on period in one panel zooms all three; a double click zooms out', 
     await page.mouse.up();
     const zoomed = await ranges();
     assert.ok(zoomed[0][0] > 2 && zoomed[0][1] < 7, `zoomed to ${zoomed[0]}`);
-    assert.deepEqual(zoomed[1], zoomed[0]);
-    assert.deepEqual(zoomed[2], zoomed[0]);
+    for (const r of zoomed) assert.deepEqual(r, zoomed[0]);
     // Switching a wave off keeps the zoom.
     await page.click('#waves-body tr[data-wave="2"] input');
     assert.deepEqual(await ranges(), zoomed);
     await page.mouse.click(box.x + box.width * 0.5, y, { clickCount: 2 });
     await page.waitForFunction(() => window.spectraViewer.state.charts.Acc.scales.x.max === 15);
-    assert.deepEqual(await ranges(), [[0.05, 15], [0.05, 15], [0.05, 15]]);
+    assert.deepEqual(await ranges(), zoomed.map(() => [0.05, 15]));
   });
 });
 
 test('waves switch off one by one or all at once, and the statistics follow', async (t) => {
   await withPage(t, async (page) => {
+    await page.select('#display-unit', 'gal');
     await pickFile(page, fixture('example-spectra.csv'));
     await hover(page, 'Acc', 0.1);
     const before = await readout(page);
@@ -203,10 +210,12 @@ test('waves switch off one by one or all at once, and the statistics follow', as
 
     await page.click('#waves-body tr[data-wave="5"] input');
     const shown = await page.evaluate(() =>
-      Object.values(window.spectraViewer.state.charts).map((u) => u.series[5].show)
+      Object.values(window.spectraViewer.state.charts).map((u) =>
+        u.series.filter((s) => /^Wave 5( |$)/.test(s.label)).map((s) => s.show)
+      )
     );
-    assert.deepEqual(shown, [false, false, false]);
-    assert.equal(await text(page, '#shown-count'), '32 of 33 waves shown');
+    assert.deepEqual(shown, [[false], [false], [false], [false, false], [false, false], [false, false]]);
+    assert.equal(await text(page, '#shown-count'), '32 of 33 waves in the suite');
     const after1 = await readout(page);
     const without5 = acc.filter((_, w) => w !== 4);
     assert.equal(after1.stats[0][0], mean(without5).toFixed(2));
@@ -225,19 +234,19 @@ test('waves switch off one by one or all at once, and the statistics follow', as
     );
 
     await page.click('#hide-all');
-    assert.equal(await text(page, '#shown-count'), '0 of 33 waves shown');
+    assert.equal(await text(page, '#shown-count'), '0 of 33 waves in the suite');
     const none = await page.evaluate(() =>
       window.spectraViewer.state.charts.Acc.series.slice(1, 34).some((s) => s.show)
     );
     assert.equal(none, false);
     assert.equal((await readout(page)).stats[0][0], '—');
     await page.click('#show-all');
-    assert.equal(await text(page, '#shown-count'), '33 of 33 waves shown');
+    assert.equal(await text(page, '#shown-count'), '33 of 33 waves in the suite');
 
     // Waves switched off for one table are on again for the next.
     await page.click('#hide-all');
     await pickFile(page, fixture('interrupted.csv'));
-    assert.equal(await text(page, '#shown-count'), '33 of 33 waves shown');
+    assert.equal(await text(page, '#shown-count'), '33 of 33 waves in the suite');
   });
 });
 
@@ -250,7 +259,7 @@ test('gaps: "********" and "nan" fields are counted by text and by wave', async 
     assert.ok(gaps.includes('"********" ×3'), gaps);
     assert.ok(gaps.includes('"nan" ×2'), gaps);
     assert.ok(gaps.includes('in 3 waves'), gaps);
-    const byWave = await page.$$eval('#waves-body td.gaps', (tds) => tds.map((td) => td.dataset.count));
+    const byWave = await page.$$eval('#waves-body tr', (trs) => trs.map((tr) => tr.dataset.gaps));
     const expected = new Array(33).fill('0');
     expected[2] = '2';
     expected[6] = '2';
@@ -283,7 +292,7 @@ test('an interrupted table is drawn with a notice of how many rows it has', asyn
     const points = await page.evaluate(() =>
       Object.values(window.spectraViewer.state.charts).map((u) => u.data[0].length)
     );
-    assert.deepEqual(points, [40, 40, 40]);
+    assert.deepEqual(points, [40, 40, 40, 40, 40, 40]);
     await page.screenshot({ path: join(out, 'interrupted.png') });
 
     assert.equal(await pickFile(page, fixture('header-only.csv')), 'shown');
