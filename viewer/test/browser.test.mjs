@@ -3,9 +3,9 @@
 // what it shows. Screenshots and a saved panel go to the artifact folder (see harness.mjs).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { artifactDir, fixtures, launch, openPage, pickFile } from './harness.mjs';
+import { artifactDir, fixtures, isBand, launch, openPage, pickFile, pixelAt } from './harness.mjs';
 
 const fixture = (name) => join(fixtures, name);
 const out = artifactDir();
@@ -392,5 +392,119 @@ test('a panel is saved as a PNG picture', async (t) => {
     const width = png.readUInt32BE(16);
     const height = png.readUInt32BE(20);
     assert.ok(width > 600 && height > 200, `${width} x ${height}`);
+  });
+});
+
+// Tables the viewer met badly under test: cut by SIGKILL, full of odd texts, or holding numbers
+// no F8.2 field can.
+test('a last line cut by SIGKILL is never drawn: inside a number, after a comma, before the CR', async (t) => {
+  await withPage(t, async (page) => {
+    const wholeRows = exampleRows();
+    for (const [name, cutLength] of [
+      ['cut-in-number.csv', 500],
+      ['cut-at-comma.csv', 9],
+      ['cut-before-cr.csv', 899],
+    ]) {
+      assert.equal(await pickFile(page, fixture(name)), 'shown', name);
+      assert.equal(await text(page, '#sum-rows'), '40', name);
+      assert.match(await text(page, '#message'), /^Interrupted table: 40 of 2,991 rows, ending at 0\.2450 s\./);
+      assert.equal(
+        await text(page, '#notices'),
+        `Line 42 has no line end (${cutLength} characters): the run was cut while writing it, as a run ` +
+          'ended by SIGKILL or a full disk leaves a table. It is left out; the whole lines before it are drawn.',
+        name
+      );
+      // Every panel ends at the 40th row, whose values are the example's.
+      const last = await page.evaluate(() =>
+        Object.values(window.spectraViewer.state.charts).map((u) => [u.data[0].length, u.data[0][39]])
+      );
+      assert.deepEqual(last, last.map(() => [40, 0.245]), name);
+      const acc = await page.evaluate(() => window.spectraViewer.state.table.values.Acc.map((w) => w[39]));
+      assert.deepEqual(acc, wholeRows.get('0.2450').slice(1, 34).map(Number), name);
+    }
+    // A whole table afterwards has no notice left over.
+    await pickFile(page, fixture('interrupted.csv'));
+    assert.equal(await visible(page, '#notices'), false);
+  });
+});
+
+test('a table of many different non-number texts names a few kinds and counts the rest', async (t) => {
+  await withPage(t, async (page) => {
+    assert.equal(await pickFile(page, fixture('many-kinds.csv')), 'shown');
+    const gaps = await text(page, '#sum-gaps');
+    // 6 rows of 99 fields, each its own text: 5 kinds named, 589 more counted.
+    assert.match(gaps, /^594 \("x1" ×1, "x2" ×1, "x3" ×1, "x4" ×1, "x5" ×1 … and 589 more kinds\) in 33 waves, left out of lines and statistics$/);
+    const drawn = await page.evaluate(() => window.spectraViewer.state.charts.Acc.data[1]);
+    assert.deepEqual(drawn, [null, null, null, null, null, null]);
+  });
+});
+
+test('more rows than a complete table are refused', async (t) => {
+  await withPage(t, async (page) => {
+    const lines = readFileSync(fixture('example-spectra.csv'), 'latin1').split('\r\n');
+    const extra = lines[lines.length - 2].replace('15.0000', '15.0050');
+    const body = lines.slice(0, -1).join('\r\n') + '\r\n' + extra + '\r\n';
+    const path = join(out, 'too-long.csv');
+    writeFileSync(path, body, 'latin1');
+    assert.equal(await pickFile(page, path), 'refused');
+    assert.equal(
+      await text(page, '#message'),
+      'too-long.csv is not shown. The file has 2,992 rows after its header; a spectrum table from ' +
+        'respx_7waves has at most 2,991 (0.050 s to 15.000 s).'
+    );
+  });
+});
+
+test('numbers beyond what F8.2 prints are gaps, with a notice, and the panel keeps its scale', async (t) => {
+  await withPage(t, async (page) => {
+    await page.select('#display-unit', 'gal');
+    assert.equal(await pickFile(page, fixture('beyond-f82.csv')), 'shown');
+    assert.equal(
+      await text(page, '#notices'),
+      '3 values beyond what F8.2 prints (above 99999.99 or below −9999.99) are treated as gaps: ' +
+        'respx_7waves prints such values as ********.'
+    );
+    const { wave2, max } = await page.evaluate(() => {
+      const u = window.spectraViewer.state.charts.Acc;
+      return { wave2: u.data[2].slice(0, 4), max: u.scales.y.max };
+    });
+    assert.deepEqual([wave2[1], wave2[2]], [null, null]);
+    // The y axis fits the example's values (hundreds of gal), not 1e30.
+    assert.ok(max < 2000, `y axis up to ${max}`);
+  });
+});
+
+test('the frequency axis: 1/T increasing, the readout still by period, the band mirrored', async (t) => {
+  await withPage(t, async (page) => {
+    await page.select('#target-source', 'ec8');
+    await pickFile(page, fixture('example-spectra.csv'));
+    await page.select('#xaxis', 'frequency');
+    const x = await page.evaluate(() => {
+      const u = window.spectraViewer.state.charts.Acc;
+      return { first: u.data[0][0], last: u.data[0].at(-1), label: u.axes[0].label, n: u.data[0].length, acc0: u.data[1].at(-1) };
+    });
+    assert.ok(Math.abs(x.first - 1 / 15) < 1e-12 && x.last === 20, JSON.stringify(x));
+    assert.equal(x.label, 'Frequency (Hz)');
+    // The last point at 20 Hz is the table's first row, 0.05 s.
+    const acc0 = await page.evaluate(() => window.spectraViewer.state.derived.Acc[0][0]);
+    assert.equal(x.acc0, acc0);
+    // Hovering at 2 Hz reads the row of about 0.5 s (a pixel is 0.02 Hz there), with its
+    // frequency beside it, and the values of that row.
+    const left = await page.evaluate(() => window.spectraViewer.state.charts.Acc.valToPos(2, 'x'));
+    const box = await (await page.$('.panel[data-quantity="Acc"] .u-over')).boundingBox();
+    await page.mouse.move(box.x + left, box.y + box.height / 2);
+    const shown = await text(page, '#readout-period');
+    const [, period, hz] = shown.match(/^(\d\.\d{4}) s \(([\d.]+) Hz\)$/);
+    assert.ok(Math.abs(1 / Number(period) - 2) < 0.05, shown);
+    assert.equal(Number(hz), Number((1 / Number(period)).toPrecision(4)));
+    const row = exampleRows().get(period);
+    const accShown = await page.$eval('#waves-body tr[data-wave="1"] td[data-q="Acc"]', (td) => td.textContent);
+    assert.equal(accShown, String(Number((Number(row[1]) / 980.665).toPrecision(4))));
+    // The band 0.2–2 s is 0.5–5 Hz: shaded there on the ratio panel, not at 10 Hz.
+    const inside = await pixelAt(page, 'Ratio', 1, 'top');
+    const outside = await pixelAt(page, 'Ratio', 10, 'top');
+    assert.ok(isBand(inside), `inside the band: ${inside}`);
+    assert.ok(!isBand(outside), `outside the band: ${outside}`);
+    await page.screenshot({ path: join(out, 'frequency.png') });
   });
 });
