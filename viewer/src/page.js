@@ -5,7 +5,7 @@
 (function () {
   'use strict';
 
-  const { QUANTITIES, WAVES, parseTable, cellKey, formatCount } = SpectraTable;
+  const { QUANTITIES, WAVES, parseTable, formatCount } = SpectraTable;
   const { acrossWaves, positiveOnly } = SpectraStats;
   const Chart = SpectraChart;
   const Design = SpectraDesign;
@@ -1202,7 +1202,7 @@
         const source = q === 'PSA' || q === 'PSV' ? 'Dis' : q;
         if (v === null) {
           const qi = QUANTITIES.indexOf(source);
-          td.textContent = t.gaps.text.get(cellKey(row, qi, w)) || '—';
+          td.textContent = t.gaps.textAt(row, qi, w);
           td.classList.add('gap');
           return;
         }

@@ -114,7 +114,9 @@
   //     total,
   //     byText: { "********": n, "nan": n, ... } in order of first appearance,
   //     byWave: { Acc: [33 counts], Vel: ..., Dis: ... },
-  //     text: Map(cellKey(row, quantity, wave) -> the field's text without padding),
+  //     textAt(row, quantity, wave) -> the text of a gap's field without padding (quantity is
+  //       the index into QUANTITIES), read again from its line when asked: a hostile table can
+  //       hold a different text in each of its 296,109 fields, too many to keep one by one,
   //     beyond: how many of them are numbers beyond what F8.2 prints,
   //   },
   // }
@@ -150,7 +152,6 @@
       for (let w = 0; w < WAVES; w++) values[q].push(new Array(rows));
     }
     const byText = new Map();
-    const gapText = new Map();
     let total = 0;
     let beyond = 0;
 
@@ -203,7 +204,6 @@
             const name = gapName(fields[f]);
             byText.set(name, (byText.get(name) || 0) + 1);
             byWave[QUANTITIES[qi]][w]++;
-            gapText.set(cellKey(r, qi, w), name);
             total++;
           }
         }
@@ -218,18 +218,19 @@
         cut: cut === null ? null : { line: lines.length + 1, length: cut.length },
         periods,
         values,
-        gaps: { total, byText: Object.fromEntries(byText), byWave, text: gapText, beyond },
+        gaps: {
+          total,
+          byText: Object.fromEntries(byText),
+          byWave,
+          textAt: (row, quantity, wave) => gapName(lines[row + 1].split(',')[1 + quantity * WAVES + wave]),
+          beyond,
+        },
       },
     };
   }
 
   function fail(error) {
     return { ok: false, error };
-  }
-
-  // Identifies one value cell; quantity is the index into QUANTITIES.
-  function cellKey(row, quantity, wave) {
-    return (row * QUANTITIES.length + quantity) * WAVES + wave;
   }
 
   const api = {
@@ -241,7 +242,6 @@
     F82_MIN,
     parseTable,
     readNumber,
-    cellKey,
     formatCount,
   };
   if (typeof module === 'object' && module.exports) module.exports = api;

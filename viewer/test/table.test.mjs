@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import table from '../src/table.js';
 import { fixtures } from './harness-paths.mjs';
 
-const { parseTable, cellKey, WAVES, QUANTITIES } = table;
+const { parseTable, WAVES, QUANTITIES } = table;
 const read = (name) => readFileSync(join(fixtures, name), 'latin1');
 const example = read('example-spectra.csv');
 
@@ -153,8 +153,9 @@ test('fields that are not numbers are gaps, counted by text and by wave', () => 
   assert.equal(t.gaps.byWave.Acc.reduce((a, b) => a + b), 2);
   assert.equal(t.values.Acc[2][1], null);
   assert.equal(t.values.Acc[2][0], 241.66);
-  assert.equal(t.gaps.text.get(cellKey(1, 0, 2)), '********');
-  assert.equal(t.gaps.text.get(cellKey(0, 1, 6)), 'nan');
+  assert.equal(t.gaps.textAt(1, 0, 2), '********');
+  assert.equal(t.gaps.textAt(0, 1, 6), 'nan');
+  assert.equal(t.gaps.textAt(1, 1, 6), 'nan');
 });
 
 test('infinities, NaN in any spelling, blanks and odd text are gaps too', () => {
