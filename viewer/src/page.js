@@ -864,7 +864,7 @@
     const series = [];
     const data = [xValues()];
     let hidden = 0;
-    const push = (values, spec, countHidden) => {
+    const push = (values, look, countHidden) => {
       let v = values;
       if (logY) {
         const p = positiveOnly(values);
@@ -872,18 +872,18 @@
         v = p.values;
       }
       data.push(xOrder(v));
-      series.push(spec);
+      series.push(look);
     };
     for (let w = 0; w < WAVES; w++) {
       const values = drawnWave(q, w);
-      const spec = { label: `Wave ${w + 1}`, stroke: waveColor(w), width: 1, show: state.visible[w] };
+      const look = { label: `Wave ${w + 1}`, stroke: waveColor(w), width: 1, show: state.visible[w] };
       if (!split) {
-        push(values, spec, state.visible[w]);
+        push(values, look, state.visible[w]);
         continue;
       }
       const u = state.derived.uncertain[w];
       // The certain points, and the uncertain ones with their neighbours so the two lines meet.
-      push(values.map((v, i) => (u[i] ? null : v)), spec, state.visible[w]);
+      push(values.map((v, i) => (u[i] ? null : v)), look, state.visible[w]);
       push(
         values.map((v, i) => (u[i] || u[i - 1] || u[i + 1] ? v : null)),
         { label: `Wave ${w + 1} (uncertain)`, stroke: waveColor(w, 0.35), width: 1, dash: [2, 3], show: state.visible[w] },
