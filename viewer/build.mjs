@@ -70,6 +70,9 @@ function build() {
     '// @uplot-js': inline('uPlot.iife.min.js', uplot.js, '</script'),
     '// @table-js': inline('table.js', src('table.js'), '</script'),
     '// @stats-js': inline('stats.js', src('stats.js'), '</script'),
+    '// @chart-js': inline('chart.js', src('chart.js'), '</script'),
+    '// @design-js': inline('design.js', src('design.js'), '</script'),
+    '// @files-js': inline('files.js', src('files.js'), '</script'),
     '// @page-js': inline('page.js', src('page.js'), '</script'),
   };
   let html = src('page.html');

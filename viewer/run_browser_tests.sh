@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the viewer's tests: the table reader and statistics under node, then the built page
-# (spectra.html) in headless Chromium.
+# Runs the viewer's page tests: the built page (spectra.html) in headless Chromium. The tests
+# that need node alone are run_node_tests.sh.
 #
 #   viewer/run_browser_tests.sh [ARTIFACT_DIR]
 #
@@ -33,4 +33,4 @@ artifacts="$(cd "$artifacts" && pwd)"
 cd "$here"
 export SPECTRA_ARTIFACT_DIR="$artifacts"
 export CHROMIUM_PATH="$chromium"
-node --test test/table.test.mjs test/stats.test.mjs test/browser.test.mjs
+node --test test/browser*.test.mjs

@@ -5,6 +5,11 @@
 // seconds, then the 99 values in the header's order. A complete table has 2,991 rows (0.050 s to
 // 15.000 s in steps of 0.005 s); a run that was stopped leaves the header and fewer whole rows.
 //
+// A run ended by SIGKILL (or a full disk) can leave its last line cut anywhere, even at a 4 KiB
+// page boundary inside a number, and a cut line may still split into 100 fields whose last number
+// is short ("    4."). So a last line without its line end is never read as a row: the whole
+// lines are, and the cut one is reported.
+//
 // Everything here is a pure function of the text, so the same code runs in the page and under
 // `node --test`. In a browser the file is a plain script that sets `SpectraTable`; under node it
 // is a CommonJS module.
@@ -26,6 +31,16 @@
     const value = Number(text);
     // "1e999" is spelled like a number but is no finite value either.
     return Number.isFinite(value) ? value : null;
+  }
+
+  // The widest values an F8.2 field holds: 99999.99 and -9999.99. The program prints anything
+  // beyond as "********", so a number beyond came from elsewhere; drawn, it would squash every
+  // other line of its panel flat against the axis.
+  const F82_MAX = 99999.99;
+  const F82_MIN = -9999.99;
+
+  function beyondF82(value) {
+    return value > F82_MAX || value < F82_MIN;
   }
 
   // How a gap is named when it is counted: the field's text without its padding.
@@ -68,15 +83,17 @@
     return null;
   }
 
-  // Splits the text into lines. CR LF and LF both end a line, and the last line need not end.
+  // Splits the text into whole lines: CR LF and LF both end a line. Text after the last line end
+  // is a cut line and comes back apart, as `cut` (null when the text ends with a line end).
+  //   splitLines("a\r\nb\r\n4.") -> { lines: ["a", "b"], cut: "4." }
   function splitLines(text) {
     const lines = text.split('\n');
-    if (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
+    const last = lines.pop();
     for (let i = 0; i < lines.length; i++) {
       const line = lines[i];
       if (line.endsWith('\r')) lines[i] = line.slice(0, -1);
     }
-    return lines;
+    return { lines, cut: last === '' ? null : last };
   }
 
   // Parses a whole table.
@@ -84,8 +101,12 @@
   // Returns { ok: true, table } or { ok: false, error } where error is one sentence naming what
   // is wrong and on which line. A file that is not this layout gives no partial table at all.
   //
+  // A file with more rows than a complete table is refused: respx_7waves never writes one, and
+  // drawing tens of thousands of rows of gaps would stall the page.
+  //
   // table = {
   //   rows: number of rows read,
+  //   cut: null, or { line, length } for a last line without its line end, left out,
   //   completeRows: 2,991,
   //   periods: [rows] in seconds, increasing,
   //   values: { Acc: [33 waves][rows], Vel: ..., Dis: ... } with null for a gap,
@@ -93,20 +114,35 @@
   //     total,
   //     byText: { "********": n, "nan": n, ... } in order of first appearance,
   //     byWave: { Acc: [33 counts], Vel: ..., Dis: ... },
-  //     text: Map(cellKey(row, quantity, wave) -> the field's text without padding),
+  //     textAt(row, quantity, wave) -> the text of a gap's field without padding (quantity is
+  //       the index into QUANTITIES), read again from its line when asked: a hostile table can
+  //       hold a different text in each of its 296,109 fields, too many to keep one by one,
+  //     beyond: how many of them are numbers beyond what F8.2 prints,
   //   },
   // }
   function parseTable(input) {
     // A byte-order mark is what an editor adds on saving; it is not part of the header.
     const text = input.charCodeAt(0) === 0xfeff ? input.slice(1) : input;
-    const lines = splitLines(text);
+    const { lines, cut } = splitLines(text);
     if (lines.length === 0) {
+      if (cut !== null) {
+        return fail(
+          `The file ends inside its first line (${formatCount(cut.length)} characters, no line ` +
+            `end): not even the header was written whole.`
+        );
+      }
       return fail('The file is empty: a spectrum table starts with its header line.');
     }
     const headerError = checkHeader(lines[0]);
     if (headerError) return fail(headerError);
 
     const rows = lines.length - 1;
+    if (rows > COMPLETE_ROWS) {
+      return fail(
+        `The file has ${formatCount(rows)} rows after its header; a spectrum table from ` +
+          `respx_7waves has at most ${formatCount(COMPLETE_ROWS)} (0.050 s to 15.000 s).`
+      );
+    }
     const periods = new Array(rows);
     const values = {};
     const byWave = {};
@@ -116,8 +152,8 @@
       for (let w = 0; w < WAVES; w++) values[q].push(new Array(rows));
     }
     const byText = new Map();
-    const gapText = new Map();
     let total = 0;
+    let beyond = 0;
 
     for (let r = 0; r < rows; r++) {
       const lineNo = r + 2;
@@ -158,13 +194,16 @@
       for (let qi = 0; qi < QUANTITIES.length; qi++) {
         const waves = values[QUANTITIES[qi]];
         for (let w = 0; w < WAVES; w++, f++) {
-          const value = readNumber(fields[f]);
+          let value = readNumber(fields[f]);
+          if (value !== null && beyondF82(value)) {
+            value = null;
+            beyond++;
+          }
           waves[w][r] = value;
           if (value === null) {
             const name = gapName(fields[f]);
             byText.set(name, (byText.get(name) || 0) + 1);
             byWave[QUANTITIES[qi]][w]++;
-            gapText.set(cellKey(r, qi, w), name);
             total++;
           }
         }
@@ -176,9 +215,16 @@
       table: {
         rows,
         completeRows: COMPLETE_ROWS,
+        cut: cut === null ? null : { line: lines.length + 1, length: cut.length },
         periods,
         values,
-        gaps: { total, byText: Object.fromEntries(byText), byWave, text: gapText },
+        gaps: {
+          total,
+          byText: Object.fromEntries(byText),
+          byWave,
+          textAt: (row, quantity, wave) => gapName(lines[row + 1].split(',')[1 + quantity * WAVES + wave]),
+          beyond,
+        },
       },
     };
   }
@@ -187,19 +233,15 @@
     return { ok: false, error };
   }
 
-  // Identifies one value cell; quantity is the index into QUANTITIES.
-  function cellKey(row, quantity, wave) {
-    return (row * QUANTITIES.length + quantity) * WAVES + wave;
-  }
-
   const api = {
     QUANTITIES,
     WAVES,
     FIELDS,
     COMPLETE_ROWS,
+    F82_MAX,
+    F82_MIN,
     parseTable,
     readNumber,
-    cellKey,
     formatCount,
   };
   if (typeof module === 'object' && module.exports) module.exports = api;

@@ -3,9 +3,9 @@
 // what it shows. Screenshots and a saved panel go to the artifact folder (see harness.mjs).
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { artifactDir, fixtures, launch, openPage, pickFile } from './harness.mjs';
+import { artifactDir, fixtures, isBand, launch, openPage, pickFile, pixelAt } from './harness.mjs';
 
 const fixture = (name) => join(fixtures, name);
 const out = artifactDir();
@@ -79,8 +79,10 @@ async function hoverPeriod(page, period) {
   await page.mouse.move(box.x + left, box.y + box.height / 2);
 }
 
-test('the example table: 33 waves in three panels, and the cursor reads the table', async (t) => {
+test('the example table: 33 waves in every panel, and the cursor reads the table', async (t) => {
   await withPage(t, async (page) => {
+    // Shown in the record's own unit, the readout reads as the table prints.
+    await page.select('#display-unit', 'gal');
     assert.equal(await pickFile(page, fixture('example-spectra.csv')), 'shown');
     const timing = await page.evaluate(() => window.spectraViewer.state.timing);
     t.diagnostic(
@@ -91,7 +93,7 @@ test('the example table: 33 waves in three panels, and the cursor reads the tabl
 
     assert.equal(await text(page, '#sum-file'), 'example-spectra.csv');
     assert.equal(await text(page, '#sum-rows'), '2,991');
-    assert.equal(await text(page, '#shown-count'), '33 of 33 waves shown');
+    assert.equal(await text(page, '#shown-count'), '33 of 33 waves in the suite');
     assert.equal(await text(page, '#sum-periods'), '0.0500 – 15.0000 s');
     assert.equal(await text(page, '#sum-gaps'), 'none');
     assert.equal(await visible(page, '#message'), false, 'no notice for a full table');
@@ -106,11 +108,12 @@ test('the example table: 33 waves in three panels, and the cursor reads the tabl
         points: u.data[0].length,
       }))
     );
+    // Without a target there is no ratio panel yet.
     assert.deepEqual(
       charts,
-      ['Acc', 'Vel', 'Dis'].map((q) => ({ q, waves: 33, shown: 33, points: 2991 }))
+      ['Acc', 'Vel', 'Dis', 'PSA', 'PSV', 'Tripartite'].map((q) => ({ q, waves: 33, shown: 33, points: 2991 }))
     );
-    assert.equal((await page.$$('.panel canvas')).length, 3);
+    assert.equal((await page.$$('.panel canvas')).length, 6);
 
     // A third of the way across the Acc panel: the readout names a period of the table, near
     // where the mouse is, and every value beside it is that row's field as the file has it.
@@ -125,7 +128,11 @@ test('the example table: 33 waves in three panels, and the cursor reads the tabl
     );
     assert.ok(Math.abs(atMouse - Number(period)) < 0.02, `${period} s read at ${atMouse} s`);
     for (let w = 0; w < 33; w++) {
-      assert.deepEqual(shown.waves[w], [row[1 + w], row[34 + w], row[67 + w]], `wave ${w + 1}`);
+      assert.deepEqual(shown.waves[w].slice(0, 3), [row[1 + w], row[34 + w], row[67 + w]], `wave ${w + 1}`);
+      // PSA = (2 pi / T)^2 Dis, marked ≈ where Dis has fewer than three digits.
+      const dis = Number(row[67 + w]);
+      const psa = ((2 * Math.PI) / Number(period)) ** 2 * dis;
+      assert.equal(shown.waves[w][3], (Math.abs(dis) < 1 ? '≈' : '') + String(Number(psa.toPrecision(4))), `PSA of wave ${w + 1}`);
     }
     // The point drawn under the cursor is the same value.
     const drawn = await page.evaluate(() => {
@@ -143,9 +150,9 @@ test('the axes switch between linear, log period and log-log', async (t) => {
     await pickFile(page, fixture('example-spectra.csv'));
     const distr = () =>
       page.evaluate(() =>
-        Object.values(window.spectraViewer.state.charts).map((u) => [
-          u.scales.x.distr,
-          u.scales.y.distr,
+        ['Acc', 'Vel', 'Dis'].map((q) => [
+          window.spectraViewer.state.charts[q].scales.x.distr,
+          window.spectraViewer.state.charts[q].scales.y.distr,
         ])
       );
     assert.deepEqual(await distr(), [[1, 1], [1, 1], [1, 1]]);
@@ -153,8 +160,8 @@ test('the axes switch between linear, log period and log-log', async (t) => {
     assert.deepEqual(await distr(), [[3, 3], [3, 3], [3, 3]]);
     // Nothing of the example is at or below zero, so nothing is hidden.
     assert.deepEqual(
-      await page.$$eval('.panel', (ps) => ps.map((p) => p.dataset.hidden)),
-      ['0', '0', '0']
+      await page.$$eval('.panel:not([hidden])', (ps) => ps.map((p) => p.dataset.hidden)),
+      ['0', '0', '0', '0', '0', '0', '0']
     );
     await hover(page, 'Vel', 0.5);
     await page.screenshot({ path: join(out, 'example-loglog.png') });
@@ -180,19 +187,19 @@ test('a zoom on period in one panel zooms all three; a double click zooms out', 
     await page.mouse.up();
     const zoomed = await ranges();
     assert.ok(zoomed[0][0] > 2 && zoomed[0][1] < 7, `zoomed to ${zoomed[0]}`);
-    assert.deepEqual(zoomed[1], zoomed[0]);
-    assert.deepEqual(zoomed[2], zoomed[0]);
+    for (const r of zoomed) assert.deepEqual(r, zoomed[0]);
     // Switching a wave off keeps the zoom.
     await page.click('#waves-body tr[data-wave="2"] input');
     assert.deepEqual(await ranges(), zoomed);
     await page.mouse.click(box.x + box.width * 0.5, y, { clickCount: 2 });
     await page.waitForFunction(() => window.spectraViewer.state.charts.Acc.scales.x.max === 15);
-    assert.deepEqual(await ranges(), [[0.05, 15], [0.05, 15], [0.05, 15]]);
+    assert.deepEqual(await ranges(), zoomed.map(() => [0.05, 15]));
   });
 });
 
 test('waves switch off one by one or all at once, and the statistics follow', async (t) => {
   await withPage(t, async (page) => {
+    await page.select('#display-unit', 'gal');
     await pickFile(page, fixture('example-spectra.csv'));
     await hover(page, 'Acc', 0.1);
     const before = await readout(page);
@@ -203,10 +210,12 @@ test('waves switch off one by one or all at once, and the statistics follow', as
 
     await page.click('#waves-body tr[data-wave="5"] input');
     const shown = await page.evaluate(() =>
-      Object.values(window.spectraViewer.state.charts).map((u) => u.series[5].show)
+      Object.values(window.spectraViewer.state.charts).map((u) =>
+        u.series.filter((s) => /^Wave 5( |$)/.test(s.label)).map((s) => s.show)
+      )
     );
-    assert.deepEqual(shown, [false, false, false]);
-    assert.equal(await text(page, '#shown-count'), '32 of 33 waves shown');
+    assert.deepEqual(shown, [[false], [false], [false], [false, false], [false, false], [false, false]]);
+    assert.equal(await text(page, '#shown-count'), '32 of 33 waves in the suite');
     const after1 = await readout(page);
     const without5 = acc.filter((_, w) => w !== 4);
     assert.equal(after1.stats[0][0], mean(without5).toFixed(2));
@@ -225,19 +234,19 @@ test('waves switch off one by one or all at once, and the statistics follow', as
     );
 
     await page.click('#hide-all');
-    assert.equal(await text(page, '#shown-count'), '0 of 33 waves shown');
+    assert.equal(await text(page, '#shown-count'), '0 of 33 waves in the suite');
     const none = await page.evaluate(() =>
       window.spectraViewer.state.charts.Acc.series.slice(1, 34).some((s) => s.show)
     );
     assert.equal(none, false);
     assert.equal((await readout(page)).stats[0][0], '—');
     await page.click('#show-all');
-    assert.equal(await text(page, '#shown-count'), '33 of 33 waves shown');
+    assert.equal(await text(page, '#shown-count'), '33 of 33 waves in the suite');
 
     // Waves switched off for one table are on again for the next.
     await page.click('#hide-all');
     await pickFile(page, fixture('interrupted.csv'));
-    assert.equal(await text(page, '#shown-count'), '33 of 33 waves shown');
+    assert.equal(await text(page, '#shown-count'), '33 of 33 waves in the suite');
   });
 });
 
@@ -250,7 +259,7 @@ test('gaps: "********" and "nan" fields are counted by text and by wave', async 
     assert.ok(gaps.includes('"********" ×3'), gaps);
     assert.ok(gaps.includes('"nan" ×2'), gaps);
     assert.ok(gaps.includes('in 3 waves'), gaps);
-    const byWave = await page.$$eval('#waves-body td.gaps', (tds) => tds.map((td) => td.dataset.count));
+    const byWave = await page.$$eval('#waves-body tr', (trs) => trs.map((tr) => tr.dataset.gaps));
     const expected = new Array(33).fill('0');
     expected[2] = '2';
     expected[6] = '2';
@@ -283,7 +292,7 @@ test('an interrupted table is drawn with a notice of how many rows it has', asyn
     const points = await page.evaluate(() =>
       Object.values(window.spectraViewer.state.charts).map((u) => u.data[0].length)
     );
-    assert.deepEqual(points, [40, 40, 40]);
+    assert.deepEqual(points, [40, 40, 40, 40, 40, 40]);
     await page.screenshot({ path: join(out, 'interrupted.png') });
 
     assert.equal(await pickFile(page, fixture('header-only.csv')), 'shown');
@@ -383,5 +392,119 @@ test('a panel is saved as a PNG picture', async (t) => {
     const width = png.readUInt32BE(16);
     const height = png.readUInt32BE(20);
     assert.ok(width > 600 && height > 200, `${width} x ${height}`);
+  });
+});
+
+// Tables the viewer met badly under test: cut by SIGKILL, full of odd texts, or holding numbers
+// no F8.2 field can.
+test('a last line cut by SIGKILL is never drawn: inside a number, after a comma, before the CR', async (t) => {
+  await withPage(t, async (page) => {
+    const wholeRows = exampleRows();
+    for (const [name, cutLength] of [
+      ['cut-in-number.csv', 500],
+      ['cut-at-comma.csv', 9],
+      ['cut-before-cr.csv', 899],
+    ]) {
+      assert.equal(await pickFile(page, fixture(name)), 'shown', name);
+      assert.equal(await text(page, '#sum-rows'), '40', name);
+      assert.match(await text(page, '#message'), /^Interrupted table: 40 of 2,991 rows, ending at 0\.2450 s\./);
+      assert.equal(
+        await text(page, '#notices'),
+        `Line 42 has no line end (${cutLength} characters): the run was cut while writing it, as a run ` +
+          'ended by SIGKILL or a full disk leaves a table. It is left out; the whole lines before it are drawn.',
+        name
+      );
+      // Every panel ends at the 40th row, whose values are the example's.
+      const last = await page.evaluate(() =>
+        Object.values(window.spectraViewer.state.charts).map((u) => [u.data[0].length, u.data[0][39]])
+      );
+      assert.deepEqual(last, last.map(() => [40, 0.245]), name);
+      const acc = await page.evaluate(() => window.spectraViewer.state.table.values.Acc.map((w) => w[39]));
+      assert.deepEqual(acc, wholeRows.get('0.2450').slice(1, 34).map(Number), name);
+    }
+    // A whole table afterwards has no notice left over.
+    await pickFile(page, fixture('interrupted.csv'));
+    assert.equal(await visible(page, '#notices'), false);
+  });
+});
+
+test('a table of many different non-number texts names a few kinds and counts the rest', async (t) => {
+  await withPage(t, async (page) => {
+    assert.equal(await pickFile(page, fixture('many-kinds.csv')), 'shown');
+    const gaps = await text(page, '#sum-gaps');
+    // 6 rows of 99 fields, each its own text: 5 kinds named, 589 more counted.
+    assert.match(gaps, /^594 \("x1" ×1, "x2" ×1, "x3" ×1, "x4" ×1, "x5" ×1 … and 589 more kinds\) in 33 waves, left out of lines and statistics$/);
+    const drawn = await page.evaluate(() => window.spectraViewer.state.charts.Acc.data[1]);
+    assert.deepEqual(drawn, [null, null, null, null, null, null]);
+  });
+});
+
+test('more rows than a complete table are refused', async (t) => {
+  await withPage(t, async (page) => {
+    const lines = readFileSync(fixture('example-spectra.csv'), 'latin1').split('\r\n');
+    const extra = lines[lines.length - 2].replace('15.0000', '15.0050');
+    const body = lines.slice(0, -1).join('\r\n') + '\r\n' + extra + '\r\n';
+    const path = join(out, 'too-long.csv');
+    writeFileSync(path, body, 'latin1');
+    assert.equal(await pickFile(page, path), 'refused');
+    assert.equal(
+      await text(page, '#message'),
+      'too-long.csv is not shown. The file has 2,992 rows after its header; a spectrum table from ' +
+        'respx_7waves has at most 2,991 (0.050 s to 15.000 s).'
+    );
+  });
+});
+
+test('numbers beyond what F8.2 prints are gaps, with a notice, and the panel keeps its scale', async (t) => {
+  await withPage(t, async (page) => {
+    await page.select('#display-unit', 'gal');
+    assert.equal(await pickFile(page, fixture('beyond-f82.csv')), 'shown');
+    assert.equal(
+      await text(page, '#notices'),
+      '3 values beyond what F8.2 prints (above 99999.99 or below −9999.99) are treated as gaps: ' +
+        'respx_7waves prints such values as ********.'
+    );
+    const { wave2, max } = await page.evaluate(() => {
+      const u = window.spectraViewer.state.charts.Acc;
+      return { wave2: u.data[2].slice(0, 4), max: u.scales.y.max };
+    });
+    assert.deepEqual([wave2[1], wave2[2]], [null, null]);
+    // The y axis fits the example's values (hundreds of gal), not 1e30.
+    assert.ok(max < 2000, `y axis up to ${max}`);
+  });
+});
+
+test('the frequency axis: 1/T increasing, the readout still by period, the band mirrored', async (t) => {
+  await withPage(t, async (page) => {
+    await page.select('#target-source', 'ec8');
+    await pickFile(page, fixture('example-spectra.csv'));
+    await page.select('#xaxis', 'frequency');
+    const x = await page.evaluate(() => {
+      const u = window.spectraViewer.state.charts.Acc;
+      return { first: u.data[0][0], last: u.data[0].at(-1), label: u.axes[0].label, n: u.data[0].length, acc0: u.data[1].at(-1) };
+    });
+    assert.ok(Math.abs(x.first - 1 / 15) < 1e-12 && x.last === 20, JSON.stringify(x));
+    assert.equal(x.label, 'Frequency (Hz)');
+    // The last point at 20 Hz is the table's first row, 0.05 s.
+    const acc0 = await page.evaluate(() => window.spectraViewer.state.derived.Acc[0][0]);
+    assert.equal(x.acc0, acc0);
+    // Hovering at 2 Hz reads the row of about 0.5 s (a pixel is 0.02 Hz there), with its
+    // frequency beside it, and the values of that row.
+    const left = await page.evaluate(() => window.spectraViewer.state.charts.Acc.valToPos(2, 'x'));
+    const box = await (await page.$('.panel[data-quantity="Acc"] .u-over')).boundingBox();
+    await page.mouse.move(box.x + left, box.y + box.height / 2);
+    const shown = await text(page, '#readout-period');
+    const [, period, hz] = shown.match(/^(\d\.\d{4}) s \(([\d.]+) Hz\)$/);
+    assert.ok(Math.abs(1 / Number(period) - 2) < 0.05, shown);
+    assert.equal(Number(hz), Number((1 / Number(period)).toPrecision(4)));
+    const row = exampleRows().get(period);
+    const accShown = await page.$eval('#waves-body tr[data-wave="1"] td[data-q="Acc"]', (td) => td.textContent);
+    assert.equal(accShown, String(Number((Number(row[1]) / 980.665).toPrecision(4))));
+    // The band 0.2–2 s is 0.5–5 Hz: shaded there on the ratio panel, not at 10 Hz.
+    const inside = await pixelAt(page, 'Ratio', 1, 'top');
+    const outside = await pixelAt(page, 'Ratio', 10, 'top');
+    assert.ok(isBand(inside), `inside the band: ${inside}`);
+    assert.ok(!isBand(outside), `outside the band: ${outside}`);
+    await page.screenshot({ path: join(out, 'frequency.png') });
   });
 });

@@ -5,3 +5,4 @@ import { fileURLToPath } from 'node:url';
 
 export const viewerDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const fixtures = join(viewerDir, 'test', 'fixtures');
+export const gatherFixtures = join(viewerDir, '..', 'tests', 'gather', 'fixtures');

@@ -83,3 +83,28 @@ export async function pickFile(page, path) {
   );
   return page.$eval('body', (b) => b.dataset.status);
 }
+
+// The colour of one canvas pixel of a panel's chart, at an x value of its axis and near the top
+// or the middle of the plot: where only the picture shows a fault (a lost band, a missing line),
+// a pixel at a computed place says more than a whole screenshot, which changes with fonts and
+// Chromium versions. Returns [r, g, b, a].
+export async function pixelAt(page, panel, x, where = 'top') {
+  return page.evaluate(
+    (panel, x, where) => {
+      const u = window.spectraViewer.state.charts[panel];
+      const ratio = u.ctx.canvas.width / u.width;
+      const px = Math.round(u.valToPos(x, 'x', true));
+      const py = Math.round(where === 'top' ? u.bbox.top + 3 * ratio : u.bbox.top + u.bbox.height / 2);
+      return [...u.ctx.getImageData(px, py, 1, 1).data];
+    },
+    panel,
+    x,
+    where
+  );
+}
+
+// The band's translucent orange as the chart's canvas holds it (the canvas itself is clear, the
+// page's white shows through): rgb near (255, 170, 0) with some opacity.
+export function isBand([r, g, b, a]) {
+  return a > 20 && r > 200 && g > 120 && g < 220 && b < 60;
+}

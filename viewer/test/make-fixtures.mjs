@@ -34,8 +34,8 @@ write('interrupted.csv', [header, ...someRows(40)]);
 // A run stopped before its first period: the header alone.
 write('header-only.csv', [header]);
 
-// Values too wide for their field and NaNs; LF line ends and no final line end, as an editor
-// might leave the file, which the page takes as well.
+// Values too wide for their field and NaNs; LF line ends, as an editor might leave the file,
+// which the page takes as well.
 write(
   'gaps.csv',
   [
@@ -48,8 +48,7 @@ write(
       [1, 'Vel', 7, 'nan'],
     ]),
   ],
-  '\n',
-  false
+  '\n'
 );
 
 // Infinities of both signs, and zeros, which a log axis cannot show.
@@ -76,3 +75,55 @@ write('bad-fields.csv', [header, ...short]);
 const swapped = someRows(5);
 [swapped[2], swapped[3]] = [swapped[3], swapped[2]];
 write('bad-order.csv', [header, ...swapped]);
+
+// Runs cut by SIGKILL after 40 whole rows, in the middle of row 41 (line 42): inside a number,
+// just after a comma, and with the whole row but its CR LF, which still splits into 100 fields.
+const cutAfter = [header, ...someRows(41)].join('\r\n');
+const row41 = rows[40];
+write('cut-in-number.csv', [cutAfter.slice(0, cutAfter.length - row41.length + 500)], '', false);
+write('cut-at-comma.csv', [cutAfter.slice(0, cutAfter.length - row41.length + 9)], '', false);
+write('cut-before-cr.csv', [cutAfter], '', false);
+
+// A hostile table: every field of six rows a different text that is not a number.
+write(
+  'many-kinds.csv',
+  [
+    header,
+    ...someRows(6).map((r, i) =>
+      r
+        .split(',')
+        .map((f, j) => (j === 0 ? f : `x${i * 99 + j}`.padStart(8)))
+        .join(',')
+    ),
+  ]
+);
+
+// Numbers beyond what F8.2 prints, which respx_7waves would print as ********.
+write(
+  'beyond-f82.csv',
+  [
+    header,
+    ...someRows(5, [
+      [1, 'Acc', 2, '1.0E+30'],
+      [2, 'Acc', 2, '123456.78'],
+      [3, 'Vel', 5, '-10000.00'],
+    ]),
+  ]
+);
+
+// A target spectrum as a user might keep it: two header lines, semicolons, decimal commas.
+writeFileSync(
+  join(fixtures, 'target.txt'),
+  'Target spectrum (5 %)\r\nT(s);Sa(g)\r\n0,05;0,40\r\n0,2;0,75\r\n0,6;0,75\r\n1,0;0,45\r\n3,0;0,15\r\n10;0,02\r\n',
+  'latin1'
+);
+console.log('wrote target.txt');
+
+// A record file's first lines (synthetic): the title line names the waves.
+const titles = Array.from({ length: WAVES }, (_, i) => `site${String(i + 1).padStart(2, '0')}_NS`);
+writeFileSync(
+  join(fixtures, 'record-titles.csv'),
+  ['time(s),' + titles.join(','), '0.00,' + titles.map(() => '0.000').join(','), '0.01,' + titles.map(() => '0.125').join(',')].join('\r\n') + '\r\n',
+  'latin1'
+);
+console.log('wrote record-titles.csv');

@@ -1,6 +1,6 @@
-// Takes the README's picture of the viewer: the example table at a desktop window size, periods
-// on a log axis (where the short periods, with the largest accelerations, get room), and the
-// readout filled in at 1 s.
+// Takes the README's picture of the viewer: the example table at a desktop window size checked
+// against an EN 1998-1 spectrum, periods on a log axis (where the short periods, with the
+// largest accelerations, get room), and the readout filled in at 1 s.
 //
 //   node test/screenshot.mjs [OUT.png]     default docs/viewer.png at the top of the project
 import { join, resolve } from 'node:path';
@@ -10,15 +10,11 @@ const out = resolve(process.argv[2] || join(viewerDir, '..', 'docs', 'viewer.png
 const browser = await launch();
 try {
   const { page, errors } = await openPage(browser, { width: 1440, height: 900 });
+  await page.select('#target-source', 'ec8');
   if ((await pickFile(page, join(fixtures, 'example-spectra.csv'))) !== 'shown') {
     throw new Error('the example table was not shown');
   }
   await page.select('#axes', 'logx');
-  await page.type('#unit', 'gal');
-  await page.$eval('#unit', (e) => {
-    e.dispatchEvent(new Event('change'));
-    e.blur();
-  });
   // The cursor at 1 s, high in the Acc panel where no line is near enough to be picked out.
   const left = await page.evaluate(() => window.spectraViewer.state.charts.Acc.valToPos(1, 'x'));
   const box = await (await page.$('.panel[data-quantity="Acc"] .u-over')).boundingBox();
