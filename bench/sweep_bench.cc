@@ -99,10 +99,9 @@ BENCHMARK(BM_SweepFast)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 
-// Each vector path alone, one thread (0 portable, 1 AVX2, 2 AVX-512, 3 NEON); a path this CPU
-// lacks is skipped.
-void BM_SweepPath(benchmark::State& state) {
-  const auto path = static_cast<spectrum::VectorPath>(state.range(0) + 1);
+// Each vector path this CPU family has, alone, one thread; a path this CPU lacks is skipped.
+// Registered from the sweep's own table of paths in main().
+void BM_SweepPath(benchmark::State& state, spectrum::VectorPath path) {
   if (!spectrum::vector_path_available(path)) {
     state.SkipWithError("this CPU lacks the path");
     return;
@@ -117,20 +116,6 @@ void BM_SweepPath(benchmark::State& state) {
     state.SkipWithError("spectra differ from the reference");
   }
 }
-#if defined(__aarch64__)
-BENCHMARK(BM_SweepPath)
-    ->ArgName("path")
-    ->Arg(0)
-    ->Arg(3)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-#else
-BENCHMARK(BM_SweepPath)
-    ->ArgName("path")
-    ->DenseRange(0, 2)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-#endif
 
 // Console output as usual, plus each run's seconds per iteration by name.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -151,6 +136,13 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (const spectrum::VectorPath path : spectrum::compiled_vector_paths()) {
+    benchmark::RegisterBenchmark(
+        (std::string("BM_SweepPath/") + spectrum::vector_path_name(path)).c_str(), BM_SweepPath,
+        path)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   generate_record();

@@ -20,6 +20,7 @@
 #include "spectrum/sweep.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cassert>
@@ -101,6 +102,61 @@ constexpr int kPortableBlock = 24;
   step_block<Portable, kPortableBlock>(t, first, y, nn, dt, out);
 }
 
+bool always() { return true; }
+
+// The vector paths compiled for this CPU family, widest first: the one place that names them.
+// sweep() dispatches through it, the choice of the widest follows its order, and the tests and
+// benchmarks go through every entry.
+struct PathEntry {
+  VectorPath path;
+  const char* name;
+  bool (*available)();  // this CPU can run it
+  BlockStepper step;
+  int block;  // periods per item
+};
+constexpr PathEntry kPaths[] = {
+#if defined(__x86_64__)
+    {VectorPath::avx512, "AVX-512", cpu_has_avx512, step_avx512, kAvx512Block},
+    {VectorPath::avx2, "AVX2", cpu_has_avx2, step_avx2, kAvx2Block},
+#endif
+#if defined(__aarch64__)
+    {VectorPath::neon, "NEON", always, step_neon, kNeonBlock},  // every aarch64 CPU has it
+#endif
+    {VectorPath::portable, "portable", always, step_portable, kPortableBlock},
+};
+// The paths of the other CPU families, compiled only there.
+constexpr VectorPath kOtherFamilies[] = {
+#if !defined(__x86_64__)
+    VectorPath::avx512,
+    VectorPath::avx2,
+#endif
+#if !defined(__aarch64__)
+    VectorPath::neon,
+#endif
+};
+
+// Every path of the enum is in exactly one of the two lists, so a new path cannot be left out.
+constexpr bool every_path_listed_once() {
+  for (int p = static_cast<int>(VectorPath::portable); p < static_cast<int>(VectorPath::count);
+       ++p) {
+    int listed = 0;
+    for (const PathEntry& entry : kPaths) listed += static_cast<int>(entry.path) == p;
+    for (const VectorPath other : kOtherFamilies) listed += static_cast<int>(other) == p;
+    if (listed != 1) return false;
+  }
+  return std::size(kPaths) + std::size(kOtherFamilies) ==
+         static_cast<std::size_t>(VectorPath::count) - 1;
+}
+static_assert(every_path_listed_once(), "each vector path in kPaths or kOtherFamilies, once");
+static_assert(kPaths[std::size(kPaths) - 1].path == VectorPath::portable, "portable comes last");
+
+const PathEntry* entry_of(VectorPath path) {
+  for (const PathEntry& entry : kPaths) {
+    if (entry.path == path) return &entry;
+  }
+  return nullptr;
+}
+
 // Everything the threads share. Items are (wave, block) pairs, numbered wave by wave; `next`
 // hands them out one at a time, so a thread that finishes early takes more.
 struct Job {
@@ -175,30 +231,31 @@ float grid_period(int j) { return f(d(static_cast<float>(j)) * d(kPeriodStep)); 
 
 float grid_omega(float period) { return f(d(kTwoPi) / d(period)); }
 
+std::span<const VectorPath> compiled_vector_paths() {
+  static constexpr auto kList = [] {
+    std::array<VectorPath, std::size(kPaths)> list{};
+    for (std::size_t i = 0; i < list.size(); ++i) list[i] = kPaths[i].path;
+    return list;
+  }();
+  return kList;
+}
+
+const char* vector_path_name(VectorPath path) {
+  if (path == VectorPath::automatic) return "automatic";
+  const PathEntry* entry = entry_of(path);
+  return entry ? entry->name : "another CPU family's";
+}
+
 bool vector_path_available(VectorPath path) {
-  switch (path) {
-    case VectorPath::automatic:
-    case VectorPath::portable:
-      return true;
-#if defined(__x86_64__)
-    case VectorPath::avx2:
-      return cpu_has_avx2();
-    case VectorPath::avx512:
-      return cpu_has_avx512();
-#endif
-#if defined(__aarch64__)
-    case VectorPath::neon:
-      return true;  // every aarch64 CPU has it
-#endif
-    default:
-      return false;
-  }
+  if (path == VectorPath::automatic) return true;
+  const PathEntry* entry = entry_of(path);
+  return entry && entry->available();
 }
 
 VectorPath chosen_vector_path(VectorPath requested) {
   if (requested != VectorPath::automatic && vector_path_available(requested)) return requested;
-  for (const VectorPath widest_first : {VectorPath::avx512, VectorPath::avx2, VectorPath::neon}) {
-    if (vector_path_available(widest_first)) return widest_first;
+  for (const PathEntry& widest_first : kPaths) {
+    if (widest_first.available()) return widest_first.path;
   }
   return VectorPath::portable;
 }
@@ -222,28 +279,9 @@ void sweep(int n, int nn, float dt, float h, const float (&ddy)[kMaxWaves][kMaxS
   job.sa1 = sa1;
   job.sv1 = sv1;
   job.sd1 = sd1;
-  switch (chosen_vector_path(options.path)) {
-#if defined(__x86_64__)
-    case VectorPath::avx512:
-      job.step = step_avx512;
-      job.block = kAvx512Block;
-      break;
-    case VectorPath::avx2:
-      job.step = step_avx2;
-      job.block = kAvx2Block;
-      break;
-#endif
-#if defined(__aarch64__)
-    case VectorPath::neon:
-      job.step = step_neon;
-      job.block = kNeonBlock;
-      break;
-#endif
-    default:
-      job.step = step_portable;
-      job.block = kPortableBlock;
-      break;
-  }
+  const PathEntry& path = *entry_of(chosen_vector_path(options.path));
+  job.step = path.step;
+  job.block = path.block;
   job.blocks = (kPeriodCount + job.block - 1) / job.block;
   job.items = n * job.blocks;
   run_threads(job, thread_count(options.threads, job.items));

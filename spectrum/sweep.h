@@ -26,6 +26,8 @@
 #ifndef SPECTRUM_SWEEP_H_
 #define SPECTRUM_SWEEP_H_
 
+#include <span>
+
 #include "spectrum/limits.h"
 
 namespace spectrum {
@@ -41,7 +43,14 @@ enum class VectorPath {
   avx2,       // 4 double lanes with fused multiply-add (AVX2 and FMA)
   avx512,     // 8 double lanes (AVX-512F)
   neon,       // 2 double lanes with fused multiply-add (aarch64)
+  count,      // not a path: the number of enumerators, so that the sweep's table has them all
 };
+// The paths compiled for this CPU family, the order in which sweep prefers them (widest first,
+// portable last). Tests and benchmarks go through all of them; a path of another family is not
+// listed, and neither is automatic.
+std::span<const VectorPath> compiled_vector_paths();
+// Its name, for messages: "AVX-512", "portable", ...
+const char* vector_path_name(VectorPath path);
 // Whether this CPU can run `path` (automatic and portable always can; a path of another CPU
 // family never).
 bool vector_path_available(VectorPath path);

@@ -115,15 +115,17 @@ TEST_P(SweepMatchesReference, BitForBit) {
   auto actual = std::make_unique<Spectra>();
   expected->fill();
   run_reference(*record, c.n, c.nn, c.dt, c.h, *expected);
-  for (VectorPath path : {VectorPath::portable, VectorPath::avx2, VectorPath::avx512,
-                          VectorPath::neon, VectorPath::automatic}) {
+  std::vector<VectorPath> paths(spectrum::compiled_vector_paths().begin(),
+                                spectrum::compiled_vector_paths().end());
+  paths.push_back(VectorPath::automatic);
+  for (const VectorPath path : paths) {
     if (!spectrum::vector_path_available(path)) continue;
     for (int threads : {1, 3}) {
       SCOPED_TRACE(testing::Message()
-                   << "path " << static_cast<int>(path) << ", threads " << threads);
+                   << spectrum::vector_path_name(path) << " path, threads " << threads);
       actual->fill();
       run_sweep(*record, c.n, c.nn, c.dt, c.h, *actual, {.threads = threads, .path = path});
-      EXPECT_TRUE(*actual == *expected);
+      EXPECT_EQ(actual->first_difference(*expected), "");
     }
   }
 }
@@ -135,9 +137,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SweepMatchesReference, testing::ValuesIn(kCases)
 
 TEST(SweepPaths, ChoiceOfPath) {
   // Not a requirement of the sweep; it says which paths the test above really covered.
-  RecordProperty("avx2", spectrum::vector_path_available(VectorPath::avx2) ? "yes" : "no");
-  RecordProperty("avx512", spectrum::vector_path_available(VectorPath::avx512) ? "yes" : "no");
-  RecordProperty("neon", spectrum::vector_path_available(VectorPath::neon) ? "yes" : "no");
+  for (const VectorPath path : spectrum::compiled_vector_paths()) {
+    RecordProperty(spectrum::vector_path_name(path),
+                   spectrum::vector_path_available(path) ? "yes" : "no");
+  }
+  EXPECT_EQ(spectrum::compiled_vector_paths().back(), VectorPath::portable);
   EXPECT_EQ(spectrum::chosen_vector_path(VectorPath::portable), VectorPath::portable);
   EXPECT_NE(spectrum::chosen_vector_path(VectorPath::automatic), VectorPath::automatic);
 #if defined(__aarch64__)

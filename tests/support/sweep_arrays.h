@@ -6,7 +6,10 @@
 #ifndef TESTS_SUPPORT_SWEEP_ARRAYS_H_
 #define TESTS_SUPPORT_SWEEP_ARRAYS_H_
 
+#include <bit>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "spectrum/limits.h"
 #include "spectrum/reference_sweep.h"
@@ -37,6 +40,42 @@ struct Spectra {
   void fill() { std::memset(static_cast<void*>(this), 0xA5, sizeof *this); }
   // Bit for bit, NaN payloads and the elements a sweep leaves alone included.
   bool operator==(const Spectra& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+
+  // Where this and `o` first differ, bit for bit, for a failure message: the array, the wave and
+  // the period index, and both values ("sd1, wave 4, period index 57: 1.25 (0x3fa00000) against
+  // 1.2500001 (0x3fa00001)"); empty when they are equal.
+  std::string first_difference(const Spectra& o) const {
+    if (nd1 != o.nd1 || nd != o.nd) return "nd1 or nd";
+    const auto differ = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) != 0; };
+    for (int j = 0; j < kMaxSamples; ++j) {
+      if (differ(period[j], o.period[j])) return describe("period", 0, j, period[j], o.period[j]);
+    }
+    const struct {
+      const char* name;
+      const float (*mine)[kMaxSamples];
+      const float (*theirs)[kMaxSamples];
+    } arrays[] = {{"sa1", sa1, o.sa1}, {"sv1", sv1, o.sv1}, {"sd1", sd1, o.sd1}};
+    for (const auto& a : arrays) {
+      for (int w = 0; w < kMaxWaves; ++w) {
+        for (int j = 0; j < kMaxSamples; ++j) {
+          if (differ(a.mine[w][j], a.theirs[w][j])) {
+            return describe(a.name, w + 1, j + 1, a.mine[w][j], a.theirs[w][j]);
+          }
+        }
+      }
+    }
+    return "";
+  }
+
+ private:
+  static std::string describe(const char* array, int wave, int index, float a, float b) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%s, wave %d, period index %d: %.9g (0x%08x) against %.9g (0x%08x)", array, wave,
+                  index, static_cast<double>(a), std::bit_cast<unsigned>(a), static_cast<double>(b),
+                  std::bit_cast<unsigned>(b));
+    return text;
+  }
 };
 // operator== compares every byte: none of them may be padding.
 static_assert(sizeof(Spectra) ==
