@@ -424,6 +424,4 @@ integer e_rsfe() {
   return status;
 }
 
-CompiledFormat& compiled_format_for_testing() { return g_formatted.format; }
-
 }  // namespace textio

@@ -44,10 +44,6 @@ void edit_f(double value, int w, int d, char* field);
 //   "period(s)" in A10 -> " period(s)";  ",Acc" in A10 -> "      ,Acc";  "abcdef" in A3 -> "abc"
 void edit_a_out(const char* item, std::size_t length, std::size_t w, char* field);
 
-// Test support: the compiled format of the statement in progress, to reach the checks for
-// operations that the parser never produces.
-CompiledFormat& compiled_format_for_testing();
-
 }  // namespace textio
 
 #endif  // TEXTIO_FORMAT_H_

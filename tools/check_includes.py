@@ -6,7 +6,8 @@
 A module is a .h/.cc pair (textio/unit.h and textio/unit.cc are the module textio/unit). An edge
 runs from a module to every module whose header one of its files includes. The one cycle we keep
 is the fatal report and the unit table: the report reads the unit table and closes every unit,
-and every unit operation can report. Any other cycle, or a file above the platform seam that
+and every unit operation can report. Any other cycle, a file of textio/ that includes anything of
+spectrum/ (the program uses the layer, never the reverse), or a file above the platform seam that
 includes an operating-system header, is printed and fails the check.
 """
 import os
@@ -37,6 +38,9 @@ def graph(root, found):
             with open(path, encoding="utf-8") as f:
                 text = f.read()
             for kind, target in INCLUDE.findall(text):
+                if kind == '"' and module.startswith("textio/") and target.startswith("spectrum/"):
+                    problems.append(f"{os.path.relpath(path, root)} includes {target}: "
+                                    "textio/ never uses spectrum/")
                 if kind == '"' and target.endswith(".h"):
                     other = target[:-2]
                     if other in found and other != module:

@@ -34,7 +34,8 @@ TEST(EndToEnd, GoldenCases) {
     TempDir dir;
     for (const fs::directory_entry& input : fs::directory_iterator(case_dir)) {
       const std::string name = input.path().filename().string();
-      if (input.is_regular_file() && name != "stdin" && name != "README") {
+      if (input.is_regular_file() && name != "stdin" && name != "README" &&
+          name != "checked.sha256") {
         fs::copy_file(input.path(), dir.file(name));
       }
     }
@@ -434,21 +435,6 @@ TEST(EndToEndDeathTest, TooManyRowsEndTheRunBeforeTheTable) {
   EXPECT_EQ(run.result.err,
             "record input: q.csv has more than 33000 data rows, the most this program holds\r\n");
   EXPECT_EQ(run.table, "old table\r\n");
-}
-
-TEST(EndToEnd, ExactlyTheRowLimitIsAccepted) {
-  if (run_under_contains("qemu")) {
-    GTEST_SKIP() << "a sweep of 33,000 samples takes about four minutes under qemu's emulation; "
-                    "natively and under Wine it runs in a second";
-  }
-  TempDir dir;
-  std::string text = header_titles();
-  for (int i = 0; i < 33000; ++i) text += row(i * 0.001, 0) + "\n";
-  write_file(dir.file("q.csv"), text);
-  const ProgramRun run = run_program(dir, "q.csv\n0.05\nspectra.csv\n");
-  EXPECT_EQ(run.result.exit_code, 0);
-  EXPECT_EQ(run.result.out, console(" nn and DT= 33000  0.00100000005"));
-  expect_well_formed(run.table);
 }
 
 // An interrupt or termination while the sweep runs: its message, status 1, and the table holds

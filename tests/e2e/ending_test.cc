@@ -2,11 +2,11 @@
 // writes (possibly empty, or the header alone), never holds older content, and the ground-motion
 // file is unchanged unless it is the table itself.
 //
-// Each run is ended by one of SIGKILL, SIGHUP, SIGQUIT, SIGPIPE, SIGINT, SIGTERM, SIGABRT or a
-// file size limit, at moments chosen by counting the program's system calls under strace: before
-// the table is touched, as its header goes out, as the sweep's threads start, after the first, a
-// middle and the last row but one, and as the run exits. Without strace (it is not part of a
-// plain machine) that part is skipped.
+// Each run is ended by one signal of each way a signal ends it (SIGKILL, SIGPIPE, SIGINT, SIGABRT)
+// or by a file size limit, at moments chosen by counting the program's system calls under strace:
+// before the table is touched, as its header goes out, as the sweep's threads start, after the
+// first, a middle and the last row but one, and as the run exits. Without strace (it is not part of
+// a plain machine) that part is skipped.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,29 +27,44 @@ bool have_strace() { return ::access("/usr/bin/strace", X_OK) == 0; }
 
 // Where the run is ended: as the `when`-th call of `syscall` is entered, before it is made. The
 // program makes one write per console line and per table record, so writes 1 to 7 are the
-// dialogue, write 8 the header line and write 8 + k row k.
+// dialogue, write 8 the header line and write 8 + k row k. `rows` is how far the table got: -1
+// untouched, -2 emptied (cut where writing starts, nothing written yet), 0 the header alone, k the
+// header and k rows. At exit a handled signal comes too late to run its handler: only SIGKILL
+// still changes how the run ends.
 struct Moment {
   const char* name;
   const char* syscall;
   int when;
+  int rows;
+  bool at_exit = false;
 };
+constexpr int kUntouched = -1;
+constexpr int kEmptied = -2;
 constexpr Moment kMoments[] = {
-    {"before the first console line, the table untouched", "write", 1},
-    {"as the header line goes out", "write", 8},
-    {"as the sweep's threads start", "clone,clone3", 1},
-    {"after the first row", "write", 10},
-    {"after a middle row", "write", 9 + 1495},
-    {"before the last row", "write", 8 + kRows},
-    {"after the last row, as the run exits", "exit_group", 1},
+    {"before the first console line, the table untouched", "write", 1, kUntouched},
+    {"as the header line goes out", "write", 8, kEmptied},
+    {"as the sweep's threads start", "clone,clone3", 1, 0},
+    {"after the first row", "write", 10, 1},
+    {"after a middle row", "write", 9 + 1495, 1495},
+    {"before the last row", "write", 8 + kRows, kRows - 1},
+    {"after the last row, as the run exits", "exit_group", 1, kRows, true},
 };
 
+// One signal for each way the program ends on a signal: killed outright; its handler cuts the
+// files, then the signal's default action (SIGHUP, SIGQUIT, SIGPIPE); its handler cuts and exits
+// with status 1 and a message (SIGINT, SIGTERM); its handler cuts and aborts (SIGABRT).
 struct Ending {
   const char* name;
   int signal;
+  int exit_code;        // -1: ended by `ended_by`
+  int ended_by;         // the signal that ended it
+  const char* message;  // the end of standard error
 };
 constexpr Ending kEndings[] = {
-    {"SIGKILL", SIGKILL}, {"SIGHUP", SIGHUP},   {"SIGQUIT", SIGQUIT}, {"SIGPIPE", SIGPIPE},
-    {"SIGINT", SIGINT},   {"SIGTERM", SIGTERM}, {"SIGABRT", SIGABRT},
+    {"SIGKILL", SIGKILL, -1, SIGKILL, ""},
+    {"SIGPIPE", SIGPIPE, -1, SIGPIPE, ""},
+    {"SIGINT", SIGINT, 1, 0, "Interrupt\r\n"},
+    {"SIGABRT", SIGABRT, -1, SIGABRT, "IOT Trap\r\n"},
 };
 
 // The two places a table can be written over: an older, longer table of that name, and the
@@ -71,8 +86,9 @@ class RunEnding : public ::testing::Test {
     ASSERT_EQ(table_.size(), 1002u + 901u * kRows);
   }
 
-  // Runs one scene with `options` and checks what it left. Returns the table file's length.
-  std::size_t run_and_check(const Scene& scene, ProcessOptions options) {
+  // Runs one scene with `options` and checks what it left: a prefix of whole lines of the table
+  // and nothing older after it, or the older file untouched. Returns the run and the table file.
+  ProgramRun run_and_check(const Scene& scene, ProcessOptions options) {
     TempDir dir;
     const std::string older(5'000'000, '#');
     write_file(dir.file("q.csv"), record_text_);
@@ -84,7 +100,6 @@ class RunEnding : public ::testing::Test {
     const std::string& left = run.table;
     const std::string& before = own_name ? record_text_ : older;
     if (left != before) {
-      // Written: a prefix of whole lines of the table, nothing older after it.
       EXPECT_TRUE(table_.compare(0, left.size(), left) == 0)
           << "not a prefix of the table: " << first_difference(left, table_);
       EXPECT_TRUE(left.empty() || left.size() == 1002 || (left.size() - 1002) % 901 == 0)
@@ -93,16 +108,24 @@ class RunEnding : public ::testing::Test {
     if (!own_name) {
       EXPECT_EQ(read_file(dir.file("q.csv")), record_text_);
     }
-    return left.size();
+    return run;
+  }
+
+  // The table file after `rows` (as in Moment) for a scene whose older file was `before`.
+  std::string table_after(int rows, const std::string& before) const {
+    if (rows == kUntouched) return before;
+    if (rows == kEmptied) return "";
+    return table_.substr(0, 1002 + 901 * static_cast<std::size_t>(rows));
   }
 
   const std::string record_text_ = record(kSamples, 0.01, shaking);
   std::string table_;
 };
 
-TEST_F(RunEnding, SignalsAtEveryMomentLeaveAPrefixOfWholeLines) {
+// Each ending at each moment: the signal was delivered there (strace's injection fired), the run
+// ended as that signal makes it end, and the table got exactly as far as the moment.
+TEST_F(RunEnding, SignalsAtEveryMomentLeaveExactlyTheLinesWrittenSoFar) {
   if (!have_strace()) GTEST_SKIP() << "strace is not installed (apt-get install strace)";
-  int endings = 0;
   for (const Scene& scene : kScenes) {
     for (const Ending& ending : kEndings) {
       for (const Moment& moment : kMoments) {
@@ -116,13 +139,23 @@ TEST_F(RunEnding, SignalsAtEveryMomentLeaveAPrefixOfWholeLines) {
                              "-e",
                              std::string("inject=") + moment.syscall + ":signal=" + ending.name +
                                  ":when=" + std::to_string(moment.when)};
-        run_and_check(scene, options);
-        ++endings;
+        const ProgramRun run = run_and_check(scene, options);
+        const bool too_late = moment.at_exit && ending.signal != SIGKILL;
+        EXPECT_EQ(run.result.exit_code, too_late ? 0 : ending.exit_code);
+        EXPECT_EQ(run.result.signal, too_late ? 0 : ending.ended_by);
+        const std::string& err = run.result.err;
+        const std::string message = too_late ? "" : ending.message;
+        EXPECT_TRUE(err.size() >= message.size() &&
+                    err.compare(err.size() - message.size(), std::string::npos, message) == 0)
+            << "standard error: " << err;
+        const bool own_name = std::string(scene.table_name) == "q.csv";
+        const std::string expected =
+            table_after(moment.rows, own_name ? record_text_ : std::string(5'000'000, '#'));
+        EXPECT_TRUE(run.table == expected)
+            << run.table.size() << " bytes left, " << expected.size() << " expected";
       }
     }
   }
-  RecordProperty("endings", endings);
-  EXPECT_EQ(endings, 2 * 7 * 7);
 }
 
 // A file size limit: the write that would pass it fails (the run reports it and ends), whatever
@@ -134,7 +167,7 @@ TEST_F(RunEnding, FileSizeLimitsLeaveAPrefixOfWholeLines) {
       SCOPED_TRACE(std::string(scene.name) + ", limit " + std::to_string(limit));
       ProcessOptions options;
       options.file_size_limit = limit;
-      const std::size_t left = run_and_check(scene, options);
+      const std::size_t left = run_and_check(scene, options).table.size();
       EXPECT_LE(left, limit);
     }
   }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -134,6 +135,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, SweepMatchesReference, testing::ValuesIn(kCases)
                          [](const testing::TestParamInfo<SweepCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
+
+// The sanitizer build runs with assertions on; elsewhere this says that they are off.
+TEST(SweepDeathTest, ABrokenPreconditionStopsTheRunWhereAssertionsAreOn) {
+#if defined(NDEBUG)
+  GTEST_SKIP() << "assertions are off in this build; the sanitizer build (RESPX_SANITIZE) has them";
+#else
+  static const auto record = make_record(1, 10);
+  static Spectra out;
+  EXPECT_DEATH(run_sweep(*record, spectrum::kMaxWaves + 1, 10, 0.01F, 0.05F, out),
+               "n <= kMaxWaves");
+#endif
+}
 
 TEST(SweepPaths, ChoiceOfPath) {
   // Not a requirement of the sweep; it says which paths the test above really covered.
@@ -275,6 +288,17 @@ extern "C" void on_interrupt(int) {
   _exit(2);
 }
 
+// Threads of this process, from /proc.
+int thread_count() {
+  std::error_code error;
+  int count = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
 // A SIGINT sent to the process during a multi-threaded sweep is handled on the calling thread
 // (the workers block it), and exiting from the handler while the workers run ends cleanly.
 TEST(SweepDeathTest, InterruptDuringSweepIsHandledOnCallingThread) {
@@ -287,8 +311,9 @@ TEST(SweepDeathTest, InterruptDuringSweepIsHandledOnCallingThread) {
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
     pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);  // the sender inherits the block
+    // Sent once the sweep's workers run: main, the sender and the two workers.
     std::thread sender([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      while (thread_count() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       kill(getpid(), SIGINT);
     });
     pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);

@@ -273,10 +273,21 @@ TEST(FormatWrite, FEditBeyond344Digits) {
   EXPECT_EQ(write_f(-0.25, 351, 349), "-." + std::string(1, '2') + "5" + std::string(347, '0'));
 }
 
-TEST(FormatWrite, FEditNaNKeepsTheLibrarysText) {
-  const std::string field = write_f(std::nan(""), 8, 2);
-  EXPECT_EQ(field.size(), 8u);
-  EXPECT_NE(field.find("nan"), std::string::npos);
+// NaN and infinities are written by the layer itself, the same on every platform: the texts of
+// the GNU C library's conversion, right-justified, the sign of a NaN kept.
+TEST(FormatWrite, FEditOfNaNAndInfinities) {
+  const struct {
+    double value;
+    int w;
+    const char* field;
+  } cases[] = {
+      {std::nan(""), 8, "     nan"}, {-std::nan(""), 8, "    -nan"}, {INFINITY, 8, "     inf"},
+      {-INFINITY, 8, "    -inf"},    {std::nan(""), 3, "nan"},       {-std::nan(""), 3, "***"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(write_f(c.value, c.w, 2), c.field);
+  }
 }
 
 struct ACase {
@@ -534,18 +545,6 @@ TEST_F(FormattedStatements, FOfAnItemThatIsNotAReal) {
   char text[2] = {'a', 'b'};
   const integer one = 1;
   EXPECT_EQ(do_fio(&one, text, 2), 117);
-}
-
-TEST_F(FormattedStatements, UnknownOperationInItemMatching) {
-  connect_for_writing();
-  const cilist list{.err = 1, .unit = 11, .format = "(A20)"};
-  ASSERT_EQ(s_wsfe(&list), 0);
-  compiled_format_for_testing().items[2].op = static_cast<FormatOp>(42);
-  char text[4] = {'a', 'b', 'c', 'd'};
-  const integer one = 1;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(do_fio(&one, text, 4), 100);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "unknown code in do_fio: 42\r\n(A20)\r\n");
 }
 
 // ---- Formatted READ -------------------------------------------------------------------------

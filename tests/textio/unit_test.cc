@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/run_process.h"
@@ -121,7 +122,20 @@ TEST_F(UnitTable, FileIsCutWhereWritingStarts) {
 TEST_F(UnitTable, WriteOnlyFileIsNeverEmptied) {
   SKIP_WITHOUT_POSIX("write-only permission bits");
 #if !defined(_WIN32)
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root from reading";
+  if (::geteuid() == 0) {
+    // Permission bits do not stop root from reading: this test runs again, in this program run
+    // as user nobody (from a copy in a folder nobody can reach), and its result is that run's.
+    SKIP_WITHOUT_CHILD_PROCESSES();
+    testsupport::TempDir reachable;
+    ASSERT_EQ(::chmod(reachable.path().c_str(), 0755), 0);
+    const testsupport::ProcessResult child =
+        testsupport::run_process({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                  "--gtest_filter=UnitTable.WriteOnlyFileIsNeverEmptied"},
+                                 {.cwd = reachable.path(), .as_unprivileged = true});
+    EXPECT_EQ(child.exit_code, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out;
+    return;
+  }
 #endif
   write_file("quake.csv", "t,a1\r\n0.00,1.5\r\n");
   ASSERT_EQ(::chmod("quake.csv", 0200), 0);
