@@ -121,7 +121,7 @@ void MAIN__() {
   static char ask_damping[] = "Enter Damping Factor";
   static char ask_table[] = "Enter Output File Name (*.csv)";
 
-  run.n = 33;
+  run.n = spectrum::kWaves;
   write_empty_line();
   write_prompt(ask_record);
   read_file_name(run.infile);

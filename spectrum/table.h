@@ -19,23 +19,43 @@ namespace spectrum {
 // format parser must stop at the parenthesis that closes the row format. 0x02 delimits the
 // literal comma.
 inline constexpr char kFormats[] = "(F8.4,99(\x02,\x02,F8.2))(100(A10))";
-inline constexpr std::size_t kRowFormatLength = 19;
+
+namespace format_text {
+// Characters of the format text that starts at `text`: up to the parenthesis that closes its
+// first one, literals (between 0x02 bytes) skipped.
+constexpr std::size_t length(const char* text) {
+  int depth = 0;
+  bool in_literal = false;
+  for (std::size_t i = 0;; ++i) {
+    const char c = text[i];
+    if (c == '\x02') {
+      in_literal = !in_literal;
+    } else if (!in_literal && c == '(') {
+      ++depth;
+    } else if (!in_literal && c == ')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+}
+}  // namespace format_text
+
+inline constexpr std::size_t kRowFormatLength = format_text::length(kFormats);
 inline constexpr const char* kRowFormat = kFormats;
 inline constexpr const char* kHeaderFormat = kFormats + kRowFormatLength;
+static_assert(format_text::length(kHeaderFormat) + kRowFormatLength == sizeof kFormats - 1,
+              "the header format ends where the stored text ends");
 
-namespace format_check {
-constexpr bool starts_with(const char* text, const char* prefix) {
-  for (; *prefix != '\0'; ++text, ++prefix) {
-    if (*text != *prefix) return false;
-  }
-  return true;
-}
-}  // namespace format_check
-static_assert(format_check::starts_with(kRowFormat, "(F8.4,99(\x02,\x02,F8.2))") &&
-                  kRowFormat[kRowFormatLength - 1] == ')' &&
-                  format_check::starts_with(kHeaderFormat, "(100(A10))") &&
-                  sizeof kFormats == kRowFormatLength + sizeof "(100(A10))",
-              "the row format must end exactly where the header format begins");
+// The table's shape, for whoever reads or checks it: 100 columns, a header line of 100 fields of
+// 10 characters (100(A10)), rows of the period in 8 characters and 99 fields of a comma and 8
+// characters (F8.4,99(',',F8.2)), every line ended by CR LF. kRows rows, one per period.
+inline constexpr int kColumns = 1 + 3 * kWaves;
+inline constexpr std::size_t kHeaderLength = 10 * kColumns;
+inline constexpr std::size_t kRowLength = 8 + 9 * (kColumns - 1);
+inline constexpr std::size_t kHeaderBytes = kHeaderLength + 2;  // with its line end
+inline constexpr std::size_t kRowBytes = kRowLength + 2;
+inline constexpr int kRows = kPeriodCount;
+inline constexpr std::size_t kTableBytes = kHeaderBytes + kRowBytes * kRows;
+static_assert(kHeaderLength == 1000 && kRowLength == 899);
 
 struct ColumnLabels {
   char a[kMaxWaves][4];

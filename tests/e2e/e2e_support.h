@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "spectrum/table.h"
 #include "tests/support/run_process.h"
 
 // GCC 12 at -O2 reports a false -Wrestrict inside std::string's operator+ with a literal on the
-// left, which these tests use to build record files.
+// left, which these helpers use to build record files.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
 
 namespace e2e {
@@ -33,8 +35,14 @@ using testsupport::read_file;
 using testsupport::TempDir;
 using testsupport::write_file;
 
-inline constexpr int kWaves = 33;
-inline constexpr int kRows = 2991;
+// The table's shape, as the program names it.
+using spectrum::kHeaderBytes;
+using spectrum::kHeaderLength;
+using spectrum::kRowBytes;
+using spectrum::kRowLength;
+using spectrum::kRows;
+using spectrum::kTableBytes;
+using spectrum::kWaves;
 
 inline const std::string kHeaderLine = [] {
   std::string line = " period(s)";
@@ -153,7 +161,7 @@ inline ProcessOptions signal_during_sweep(const std::string& table_path, int sig
   ProcessOptions options;
   options.signal_when = [table_path, &sent_to](pid_t pid, const ProcessResult&) {
     std::error_code error;
-    if (std::filesystem::file_size(table_path, error) != kHeaderLine.size() + 2) return false;
+    if (std::filesystem::file_size(table_path, error) != kHeaderBytes) return false;
     sent_to = pid;
     return true;
   };
@@ -196,9 +204,9 @@ inline void expect_well_formed(const std::string& table) {
   const std::vector<std::string> lines = table_lines(table);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRows + 1));
   EXPECT_EQ(lines[0], kHeaderLine);
-  EXPECT_EQ(lines[0].size(), 1000u);
+  EXPECT_EQ(lines[0].size(), kHeaderLength);
   for (std::size_t r = 1; r < lines.size(); ++r) {
-    ASSERT_EQ(lines[r].size(), 899u) << "row " << r;
+    ASSERT_EQ(lines[r].size(), kRowLength) << "row " << r;
     ASSERT_EQ(split(lines[r], ",").size(), 100u) << "row " << r;
   }
   EXPECT_EQ(lines[1].substr(0, 8), "  0.0500");
@@ -226,5 +234,7 @@ inline std::string row(double t, double value) {
 }
 
 }  // namespace e2e
+
+#pragma GCC diagnostic pop
 
 #endif  // TESTS_E2E_E2E_SUPPORT_H_

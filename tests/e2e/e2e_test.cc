@@ -55,6 +55,18 @@ TEST(EndToEnd, GoldenCases) {
   EXPECT_GE(cases, 1);
 }
 
+// The viewer's tests draw a table kept beside them: the program's table of the example record at
+// 5 % damping, byte for byte, whatever the program's changes.
+TEST(EndToEnd, TheViewersExampleTableIsTheProgramsTable) {
+  const std::string source = std::string(E2E_CASES) + "/../..";
+  TempDir dir;
+  write_file(dir.file("quake33.csv"), read_file(source + "/examples/quake33.csv"));
+  const ProgramRun run = run_program(dir, "quake33.csv\n0.05\nspectra.csv\n");
+  ASSERT_EQ(run.result.exit_code, 0);
+  const std::string fixture = read_file(source + "/viewer/test/fixtures/example-spectra.csv");
+  EXPECT_TRUE(run.table == fixture) << first_difference(run.table, fixture);
+}
+
 TEST(EndToEnd, ShakingRecordGivesAWellFormedTable) {
   TempDir dir;
   write_file(dir.file("quake.csv"), record(60, 0.01, shaking));
@@ -565,13 +577,13 @@ std::string complete_table() {
 TEST(EndToEndDeathTest, FailedTableWriteIsReportedAndCutAtALastCompleteRecord) {
   SKIP_UNLESS_NATIVE("resource limits");
   const std::string full = complete_table();
-  ASSERT_EQ(full.size(), 1002u + 2991u * 901u);
+  ASSERT_EQ(full.size(), kTableBytes);
   for (const bool old_table : {false, true}) {
     SCOPED_TRACE(old_table ? "over a longer old table" : "new table");
     TempDir dir;
     write_file(dir.file("q.csv"), record(10, 0.01, shaking));
     if (old_table) write_file(dir.file("spectra.csv"), std::string(5'000'000, '#'));
-    // 20,480 bytes: room for the header line and 21 rows of 901 bytes, not for the 22nd.
+    // 20,480 bytes: room for the header line and 21 rows, not for the 22nd.
     const ProcessResult r =
         run_program(dir, "q.csv\n0.05\nspectra.csv\n", {.file_size_limit = 20'480}).result;
     EXPECT_TRUE(ended_abnormally(r));
@@ -581,9 +593,9 @@ TEST(EndToEndDeathTest, FailedTableWriteIsReportedAndCutAtALastCompleteRecord) {
                          "last format: (F8.4,99(\x02,\x02,F8.2))\r\n"
                          "lately writing sequential formatted external IO\r\n");
     const std::string table = read_file(dir.file("spectra.csv"));
-    ASSERT_GE(table.size(), 1002u + 901u);
+    ASSERT_GE(table.size(), kHeaderBytes + kRowBytes);
     EXPECT_LT(table.size(), 41'000u);
-    EXPECT_EQ((table.size() - 1002) % 901, 0u) << table.size();
+    EXPECT_EQ((table.size() - kHeaderBytes) % kRowBytes, 0u) << table.size();
     EXPECT_TRUE(table == full.substr(0, table.size())) << first_difference(table, full);
   }
 }
@@ -642,7 +654,7 @@ TEST(EndToEndDeathTest, HostileRecordFiles) {
       {"1 MB header title", std::string(1'000'000, 't') + "," + header_titles() + rows,
        " nn and DT= 2  0.0199999996", nullptr},
       {"1 MB quoted header title",
-       "'" + std::string(1'000'000, 'q') + "'," + header_titles().substr(5) + rows,
+       std::string(1, '\'') + std::string(1'000'000, 'q') + "'," + header_titles().substr(5) + rows,
        " nn and DT= 2  0.0199999996", nullptr},
       {"NUL byte in a title", title_with_nul + rows, " nn and DT= 2  0.0199999996", nullptr},
       {"NUL byte in a data row", header_titles() + "0,1" + std::string(1, '\0') + "2\r\n", nullptr,

@@ -83,7 +83,7 @@ class RunEnding : public ::testing::Test {
     TempDir dir;
     write_file(dir.file("q.csv"), record_text_);
     table_ = run_program(dir, "q.csv\n0.05\nspectra.csv\n").table;
-    ASSERT_EQ(table_.size(), 1002u + 901u * kRows);
+    ASSERT_EQ(table_.size(), kTableBytes);
   }
 
   // Runs one scene with `options` and checks what it left: a prefix of whole lines of the table
@@ -102,7 +102,8 @@ class RunEnding : public ::testing::Test {
     if (left != before) {
       EXPECT_TRUE(table_.compare(0, left.size(), left) == 0)
           << "not a prefix of the table: " << first_difference(left, table_);
-      EXPECT_TRUE(left.empty() || left.size() == 1002 || (left.size() - 1002) % 901 == 0)
+      EXPECT_TRUE(left.empty() ||
+                  (left.size() >= kHeaderBytes && (left.size() - kHeaderBytes) % kRowBytes == 0))
           << "ends inside a line: " << left.size() << " bytes";
     }
     if (!own_name) {
@@ -115,7 +116,7 @@ class RunEnding : public ::testing::Test {
   std::string table_after(int rows, const std::string& before) const {
     if (rows == kUntouched) return before;
     if (rows == kEmptied) return "";
-    return table_.substr(0, 1002 + 901 * static_cast<std::size_t>(rows));
+    return table_.substr(0, kHeaderBytes + kRowBytes * static_cast<std::size_t>(rows));
   }
 
   const std::string record_text_ = record(kSamples, 0.01, shaking);
@@ -161,7 +162,8 @@ TEST_F(RunEnding, SignalsAtEveryMomentLeaveExactlyTheLinesWrittenSoFar) {
 // A file size limit: the write that would pass it fails (the run reports it and ends), whatever
 // record it falls in.
 TEST_F(RunEnding, FileSizeLimitsLeaveAPrefixOfWholeLines) {
-  const std::size_t limits[] = {500, 1002 + 450, 1002 + 901 * 1500 + 300, 1002 + 901 * kRows - 1};
+  const std::size_t limits[] = {500, kHeaderBytes + 450, kHeaderBytes + kRowBytes * 1500 + 300,
+                                kTableBytes - 1};
   for (const Scene& scene : kScenes) {
     for (const std::size_t limit : limits) {
       SCOPED_TRACE(std::string(scene.name) + ", limit " + std::to_string(limit));

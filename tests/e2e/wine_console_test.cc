@@ -59,12 +59,10 @@ const Moment kMoments[] = {
        return so_far.out.find("Enter Damping Factor") != std::string::npos;
      }},
     {"during the sweep", "q.csv\n0.05\nspectra.csv\n",
-     [](const ProcessResult&, const std::string& table) {
-       return size_of(table) >= kHeaderLine.size() + 2;
-     }},
+     [](const ProcessResult&, const std::string& table) { return size_of(table) >= kHeaderBytes; }},
     {"while rows are written", "q.csv\n0.05\nspectra.csv\n",
      [](const ProcessResult&, const std::string& table) {
-       return size_of(table) >= kHeaderLine.size() + 2 + 901 * 100;
+       return size_of(table) >= kHeaderBytes + kRowBytes * 100;
      }},
 };
 
@@ -84,7 +82,7 @@ std::string WineCtrlC::normal_table_;
 
 TEST_P(WineCtrlC, EndsWithInterruptAndWholeLines) {
   SKIP_UNLESS_WINE();
-  ASSERT_EQ(normal_table_.size(), kHeaderLine.size() + 2 + 901u * kRows);
+  ASSERT_EQ(normal_table_.size(), kTableBytes);
   for (const Moment& moment : kMoments) {
     SCOPED_TRACE(moment.name);
     TempDir dir;
@@ -119,7 +117,7 @@ TEST_P(WineCtrlC, EndsWithInterruptAndWholeLines) {
     } else {
       EXPECT_EQ(run.result.exit_code, 1);
       EXPECT_EQ(run.result.err, "Interrupt\r\n");
-      EXPECT_GE(run.table.size(), kHeaderLine.size() + 2);
+      EXPECT_GE(run.table.size(), kHeaderBytes);
       EXPECT_EQ(run.table.substr(run.table.size() - 2), "\r\n");
       EXPECT_TRUE(normal_table_.compare(0, run.table.size(), run.table) == 0)
           << "not a prefix of the normal table";

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "spectrum/table.h"
 #include "tests/support/run_process.h"
-#include "tests/textio/program_formats.h"
 #include "tests/textio/unit_fixtures.h"
 #include "textio/format_parse.h"
 #include "textio/frame.h"
@@ -35,6 +35,8 @@
 namespace {
 
 using namespace textio;
+using spectrum::kHeaderFormat;
+using spectrum::kRowFormat;
 using testsupport::ProcessResult;
 
 // ---- Parser ---------------------------------------------------------------------------------
@@ -89,8 +91,8 @@ struct ParseCase {
 const ParseCase kParseCases[] = {
     {"(A20)", "( r1 A20 )^0", 5},
     {"(100(A10))", "( r100 ( r1 A10 )>3 )^1", 10},
-    {kRowFormat, "( r1 F8.4 r99 ( ',' r1 F8.2 )>5 )^3", 19},
-    {kHeaderFormat, "( r100 ( r1 A10 )>3 )^1", 10},
+    {kRowFormat, "( r1 F8.4 r99 ( ',' r1 F8.2 )>5 )^3", spectrum::kRowFormatLength},
+    {kHeaderFormat, "( r100 ( r1 A10 )>3 )^1", spectrum::format_text::length(kHeaderFormat)},
     {" ( F 8 . 4 , a 1 0 , 2 A )", "( r1 F8.4 r1 A10 r2 A )^0", 26},
     {"(f8.2)", "( r1 F8.2 )^0", 6},
     {"(F8)", "( r1 F8.0 )^0", 4},
@@ -391,7 +393,7 @@ TEST_F(FormattedStatements, RowOf100ItemsEndsWithItsLastField) {
   const std::vector<float> v = row_values(100);
   ASSERT_EQ(write_reals(kRowFormat, v), 0);
   const std::string row = "  0.0500" + fields(v, 1, 100);
-  EXPECT_EQ(row.size(), 899u);
+  EXPECT_EQ(row.size(), spectrum::kRowLength);
   EXPECT_EQ(file_bytes(), row + "\r\n");
 }
 
@@ -428,9 +430,9 @@ TEST_F(FormattedStatements, HeaderOf100ItemsIsOne1000CharacterLine) {
   write_texts(kHeaderFormat, header_items(100));
   std::string line = " period(s)";
   for (int i = 0; i < 33; ++i) line += "      ,Acc      ,Vel      ,Dis";
-  EXPECT_EQ(line.size(), 1000u);
+  EXPECT_EQ(line.size(), spectrum::kHeaderLength);
   EXPECT_EQ(file_bytes(), line + "\r\n");
-  EXPECT_GE(record_capacity(), 1000u);
+  EXPECT_GE(record_capacity(), spectrum::kHeaderLength);
 }
 
 TEST_F(FormattedStatements, HeaderWithMoreItemsRevertsToANewLine) {
@@ -940,11 +942,11 @@ void write_rows_under_a_size_limit(const std::string& path, rlim_t limit) {
 TEST(FormattedDeathTest, FileSizeLimitCutsAtTheLastCompleteRecord) {
   const std::string path = testing::TempDir() + "format_test_fsize.txt";
   std::remove(path.c_str());
-  constexpr rlim_t kLimit = 20000;  // rows are 901 bytes with their line end
+  constexpr rlim_t kLimit = 20000;
   EXPECT_EXIT(write_rows_under_a_size_limit(path, kLimit), testsupport::aborted(),
               testsupport::stderr_pattern(std::string("fmt: ") + std::strerror(EFBIG)));
   const std::string bytes = testsupport::read_file(path);
-  EXPECT_EQ(bytes.size(), (kLimit / 901) * 901);
+  EXPECT_EQ(bytes.size(), (kLimit / spectrum::kRowBytes) * spectrum::kRowBytes);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
   std::remove(path.c_str());
 }

@@ -5,13 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "tests/textio/program_formats.h"
+#include "spectrum/table.h"
 #include "textio/frame.h"
 #include "textio/io.h"
 
 namespace {
 
 using namespace textio;
+using spectrum::kHeaderFormat;
+using spectrum::kRowFormat;
 
 const char* arg(int i) { return i < f_argc() ? f_argv()[i] : ""; }
 
