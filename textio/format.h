@@ -25,16 +25,20 @@
 namespace textio {
 
 // Fw.d output of `value`: always exactly w characters.
-//   1. negative values are noted and their magnitude used; zero of either sign is +0; a NaN is
-//      kept as it is;
+//   1. negative values are noted and their magnitude used; zero of either sign is +0; a NaN keeps
+//      its sign;
 //   2. d above 344 is converted as 344 and the rest appended as zeros;
-//   3. the text is the C library's "%#.*f" with precision d;
+//   3. the text is that of the C library's "%#.*f" with precision d (made by decimal.h's exact
+//      conversion where it can, which gives the same text faster); NaN and infinity are written
+//      by this layer itself, with the GNU C library's texts "nan", "-nan", "inf", "-inf", so that
+//      every platform writes the same;
 //   4. a noted sign is dropped when the text is all zeros ("-0.00" is never written);
 //   5. a field one character too narrow for the text drops the text's leading "0"; any other
 //      field too narrow is all asterisks.
 // write_f(0.05f, 8, 4) -> "  0.0500";  write_f(-0.001, 8, 2) -> "    0.00";
 // write_f(123456.7f, 8, 2) -> "********";  write_f(-0.5, 4, 2) -> "-.50";  write_f(-0.5, 3, 2) ->
-// "***" An infinity keeps its sign ("    -inf"); NaN and infinity texts are the C library's.
+// "***";  write_f(NaN, 8, 2) -> "     nan";  write_f(-NaN, 8, 2) -> "    -nan";
+// write_f(-inf, 8, 2) -> "    -inf".
 std::string write_f(double value, int w, int d);
 // The same into `field`, which has room for w characters.
 void edit_f(double value, int w, int d, char* field);

@@ -51,8 +51,9 @@ void write_error_text(const char* text, std::size_t size);
 [[noreturn]] void f__fatal(int n, const char* s);
 // The same for a failure of either kind (fatal_first_line gives its first line).
 [[noreturn]] void f__fatal(Failure f, const char* s);
-// Writes `message` and a line end to standard error; then with `kill`: closes every unit and
-// aborts; without: exits with status 1 (process exit closes the units). For the frame's own
+// Writes `message` and a line end to standard error; then with `kill`: closes every unit, keeps a
+// console window that the program alone uses open until Enter (platform.h), and aborts; without:
+// exits with status 1 (process exit closes the units). For the frame's own
 // ends, outside signal handlers: the handlers end the run by async-signal-safe means of their own
 // (the message, each file being written cut to its last whole record, then _exit(1) for an
 // interrupt or termination, abort for the abnormal signals).

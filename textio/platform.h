@@ -1,6 +1,6 @@
 // Platform seam: every operating-system call of the text I/O layer, named by what the layer needs.
 //
-// One implementation file per platform (platform_posix.cc, platform_windows.cc), chosen by the
+// One implementation file per platform (platform_linux.cc, platform_windows.cc), chosen by the
 // build. Nothing above this header includes an operating-system header. Streams are the C
 // library's, always in binary mode: the layer writes its own CR LF and reads CR LF itself, so no
 // platform's text mode may add or drop a byte.

@@ -16,7 +16,7 @@ import sys
 
 ALLOWED_CYCLES = [{"textio/frame", "textio/unit"}]
 OS_HEADERS = re.compile(r"^(unistd|fcntl|signal|pthread|poll|pwd|windows|io|sys/.*|stdio_ext)\.h$")
-SEAM = {"textio/platform_posix", "textio/platform_windows"}
+SEAM = {"textio/platform_linux", "textio/platform_windows"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^>"]+)[>"]', re.M)
 
 

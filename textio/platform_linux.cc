@@ -1,4 +1,5 @@
-// Platform seam for POSIX systems (Linux): files, console, signals and the process end.
+// Platform seam for Linux (POSIX calls, with glibc's __fpurge, sched_getaffinity and the cgroup
+// files of a CPU quota): files, console, signals and the process end.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
