@@ -1,14 +1,19 @@
 // Accuracy measurement: the program's single-precision spectra against the same recurrence
 // evaluated wholly in double precision.
 //
-//   accuracy [RECORD]      RECORD: a 33-wave record file, examples/quake33.csv if not given
+//   accuracy [RECORD [DAMPING]]   RECORD: a 33-wave record file, examples/quake33.csv if not
+//                                 given; DAMPING: h, 0.05 if not given
 //
 // Built only on request (cmake -DRESPX_TOOLS=ON, target accuracy) and run by hand; it takes about
-// ten seconds on two cores. Two records are measured, h = 0.05, 33 waves, all 2,991 periods:
+// fifteen seconds on two cores. Three records are measured, 33 waves, all 2,991 periods:
 //   RECORD, read with the simple CSV reader below (a header line, then rows of 34 comma-separated
 //   numbers);
 //   a generated record of 12,000 samples at 0.005 s whose energy lies at long periods (sines of
-//   0.04 to 0.6 Hz under an envelope), written to 3 decimals as a record file holds it.
+//   0.04 to 0.6 Hz under an envelope), written to 3 decimals as a record file holds it;
+//   a generated record of 12,000 samples at 0.005 s shaped like a processed strong-motion record:
+//   filtered noise of 2 to 10 Hz, high-passed at 0.3 Hz, so that it has almost nothing at long
+//   periods; there the spectral values are small and the single-precision error large beside
+//   them.
 // Four computations of the same peaks, each one step further from the program:
 //   program             spectrum::sweep: the program's own results
 //   double state        the program's float coefficients and inputs; x, dx and the peaks in double
@@ -22,8 +27,9 @@
 // arithmetic against double). A fifth computation, "double" with coefficients from long double,
 // shows how far the double one itself is from exact.
 //
-// Relative differences leave out values below 0.01, one unit of the printed table; the table's
-// F8.2 fields are compared as the program writes them (textio::write_f).
+// Relative differences leave out values below 0.01, one unit of the printed table; each worst case
+// is shown with its two values and their difference in the record's units (cm for Dis of a record
+// in gal). The table's F8.2 fields are compared as the program writes them (textio::write_f).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -51,7 +57,9 @@ using spectrum::kFirstPeriod;
 using spectrum::kPeriodCount;
 
 constexpr int kWaves = 33;
-constexpr float kDamping = 0.05F;
+// The damping: as typed (in double) and as the program stores it.
+double g_damping = 0.05;
+float g_damping_f = 0.05F;
 constexpr double kPrintedUnit = 0.01;  // F8.2
 
 // A record as its file gives it: every value read both as the program reads it (float) and in
@@ -137,6 +145,34 @@ class Random {
   std::uint64_t state_;
 };
 
+// A record as its file would give it: the waves `raw[wave][sample]` at `dt`, every value written
+// to 3 decimals and read back.
+Record record_from(const std::vector<std::vector<double>>& raw, double dt, const char* name) {
+  Record r;
+  r.name = name;
+  r.y.resize(kWaves);
+  r.y_f.resize(kWaves);
+  char cell[32];
+  float t1_f = 0;
+  for (std::size_t i = 0; i < raw[0].size(); ++i) {
+    std::vector<std::string> cells;
+    std::snprintf(cell, sizeof cell, "%.3f", static_cast<double>(i) * dt);
+    cells.emplace_back(cell);
+    for (const auto& wave : raw) {
+      std::snprintf(cell, sizeof cell, "%.3f", wave[i]);
+      cells.emplace_back(cell);
+    }
+    float t_f = 0;
+    const double t = add_row(cells, r, t_f);
+    if (i == 0) t1_f = t_f;
+    if (i == 1) {
+      r.dt = t;
+      r.dt_f = f(d(t_f) - d(t1_f));
+    }
+  }
+  return r;
+}
+
 // Build-up, strong motion and decay over a 60 s record, with cosine tapers to rest at both ends.
 double envelope(double t) {
   double e = t < 10 ? (t / 10) * (t / 10) : t < 35 ? 1 : std::exp(-(t - 35) / 8);
@@ -156,10 +192,6 @@ Record long_period_record() {
   constexpr double kDt = 0.005;
   constexpr int kSines = 30;
   Random random(20261212);
-  Record r;
-  r.name = "generated long-period record";
-  r.y.resize(kWaves);
-  r.y_f.resize(kWaves);
   std::vector<std::vector<double>> raw(kWaves, std::vector<double>(kSamples));
   for (auto& wave : raw) {
     double frequency[kSines], phase[kSines];
@@ -187,25 +219,65 @@ Record long_period_record() {
     }
     for (double& v : wave) v *= peak_wanted / peak;
   }
-  char cell[32];
-  float t1_f = 0;
-  for (int i = 0; i < kSamples; ++i) {
-    std::vector<std::string> cells;
-    std::snprintf(cell, sizeof cell, "%.3f", i * kDt);
-    cells.emplace_back(cell);
-    for (const auto& wave : raw) {
-      std::snprintf(cell, sizeof cell, "%.3f", wave[static_cast<std::size_t>(i)]);
-      cells.emplace_back(cell);
-    }
-    float t_f = 0;
-    const double t = add_row(cells, r, t_f);
-    if (i == 0) t1_f = t_f;
-    if (i == 1) {
-      r.dt = t;
-      r.dt_f = f(d(t_f) - d(t1_f));
-    }
+  return record_from(raw, kDt, "generated long-period record");
+}
+
+// Second-order section y = (b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2), one stage of a Butterworth
+// high-pass (bilinear transform, frequency prewarped).
+struct HighPassStage {
+  double b0, b1, b2, a1, a2;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  HighPassStage(double cutoff_hz, double q, double dt) {
+    const double k = std::tan(std::numbers::pi * cutoff_hz * dt);
+    const double norm = 1 / (1 + k / q + k * k);
+    b0 = norm;
+    b1 = -2 * norm;
+    b2 = norm;
+    a1 = 2 * (k * k - 1) * norm;
+    a2 = (1 - k / q + k * k) * norm;
   }
-  return r;
+  double operator()(double x) {
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+
+// A 33-wave record of 12,000 samples at 0.005 s shaped like a processed strong-motion record:
+// per wave, white noise through a ground resonance of 2-10 Hz (damping 0.3-0.6) under the
+// envelope, high-passed at 0.3 Hz by a fourth-order Butterworth filter run forwards and backwards
+// (no phase shift, as processing does), scaled to a peak of 100-400 gal, written to 3 decimals.
+Record high_passed_record() {
+  constexpr int kSamples = 12000;
+  constexpr double kDt = 0.005;
+  Random random(20261213);
+  std::vector<std::vector<double>> raw(kWaves, std::vector<double>(kSamples));
+  for (auto& wave : raw) {
+    const double omega = 2 * std::numbers::pi * (2 + 8 * random.uniform());  // rad/s
+    const double zeta = 0.3 + 0.3 * random.uniform();
+    const double peak_wanted = 100 + 300 * random.uniform();
+    // The resonance y'' + 2 zeta omega y' + omega^2 y = white, stepped semi-implicitly.
+    double y = 0, v = 0;
+    for (int i = 0; i < kSamples; ++i) {
+      const double white = random.uniform() - 0.5;
+      v += (white / kDt - 2 * zeta * omega * v - omega * omega * y) * kDt;
+      y += v * kDt;
+      wave[static_cast<std::size_t>(i)] =
+          (2 * zeta * omega * v + omega * omega * y) * envelope(i * kDt);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      HighPassStage first(0.3, 0.5411961, kDt), second(0.3, 1.3065630, kDt);
+      for (double& x : wave) x = second(first(x));
+      std::reverse(wave.begin(), wave.end());
+    }
+    double peak = 0;
+    for (const double x : wave) peak = std::max(peak, std::fabs(x));
+    for (double& x : wave) x *= peak_wanted / peak;
+  }
+  return record_from(raw, kDt, "generated record high-passed at 0.3 Hz");
 }
 
 // The step's coefficients of every period, one array per coefficient (so that the step below
@@ -255,7 +327,8 @@ CoefficientTable coefficients(Computation how, const Record& r) {
     const float omega_f = spectrum::grid_omega(period_f);
     const double omega = 2 * std::numbers::pi / ((kFirstPeriod + k) * 0.005);
     if (how == Computation::double_state) {
-      const spectrum::RespCoefficients p = spectrum::resp_coefficients(kDamping, omega_f, r.dt_f);
+      const spectrum::RespCoefficients p =
+          spectrum::resp_coefficients(g_damping_f, omega_f, r.dt_f);
       const auto i = static_cast<std::size_t>(k);
       c.a11[i] = d(p.a11);
       c.a12[i] = d(p.a12);
@@ -268,11 +341,12 @@ CoefficientTable coefficients(Computation how, const Record& r) {
       c.two_hw[i] = 2 * d(p.hw);  // as the sweep forms it: exact in double
       c.w2[i] = d(p.w2);
     } else if (how == Computation::double_arithmetic) {
-      set_coefficients(d(kDamping), d(omega_f), d(r.dt_f), c, k);
+      set_coefficients(d(g_damping_f), d(omega_f), d(r.dt_f), c, k);
     } else if (how == Computation::exact_double) {
-      set_coefficients(0.05, omega, r.dt, c, k);
+      set_coefficients(g_damping, omega, r.dt, c, k);
     } else {
-      set_coefficients(0.05L, 2 * std::numbers::pi_v<long double> / ((kFirstPeriod + k) * 0.005L),
+      set_coefficients(static_cast<long double>(g_damping),
+                       2 * std::numbers::pi_v<long double> / ((kFirstPeriod + k) * 0.005L),
                        static_cast<long double>(r.dt), c, k);
     }
   }
@@ -337,7 +411,7 @@ Peaks run_program(const Record& r) {
     std::copy(r.y_f[static_cast<std::size_t>(w)].begin(), r.y_f[static_cast<std::size_t>(w)].end(),
               program_record.ddy[w]);
   }
-  testsupport::run_sweep(program_record, kWaves, r.nn, r.dt_f, kDamping, program_spectra);
+  testsupport::run_sweep(program_record, kWaves, r.nn, r.dt_f, g_damping_f, program_spectra);
   Peaks p;
   for (int w = 0; w < kWaves; ++w) {
     for (int k = 0; k < kPeriodCount; ++k) {
@@ -373,11 +447,8 @@ struct Band {
   const char* name;
   double from, to;  // periods, s: from <= period < to
 };
-constexpr Band kBands[] = {{"all periods", 0, 100},
-                           {"0.05-0.2 s", 0, 0.2},
-                           {"0.2-1 s", 0.2, 1},
-                           {"1-5 s", 1, 5},
-                           {"5-15 s", 5, 100}};
+constexpr Band kBands[] = {{"all periods", 0, 100}, {"0.05-0.2 s", 0, 0.2}, {"0.2-1 s", 0.2, 1},
+                           {"1-5 s", 1, 5},         {"5-15 s", 5, 100},     {"15 s", 14.999, 100}};
 
 double period_of(int k) { return (kFirstPeriod + k) * 0.005; }
 
@@ -385,6 +456,8 @@ struct Spread {
   double median = 0, worst = 0;
   int worst_wave = 0;
   double worst_period = 0;
+  double worst_a = 0, worst_b = 0;  // the two values where the relative difference is worst
+  double largest_absolute = 0;      // the largest |a - b| among the values compared
 };
 
 // Relative differences |a - b| / |b| over the values of `band` with |b| at least one printed unit.
@@ -399,7 +472,14 @@ Spread relative_spread(const std::vector<double>& a, const std::vector<double>& 
       if (period < band.from || period >= band.to || std::fabs(b[i]) < kPrintedUnit) continue;
       const double r = std::fabs(a[i] - b[i]) / std::fabs(b[i]);
       rel.push_back(r);
-      if (r > s.worst) s = {0, r, w + 1, period};
+      s.largest_absolute = std::max(s.largest_absolute, std::fabs(a[i] - b[i]));
+      if (r > s.worst) {
+        s.worst = r;
+        s.worst_wave = w + 1;
+        s.worst_period = period;
+        s.worst_a = a[i];
+        s.worst_b = b[i];
+      }
     }
   }
   if (!rel.empty()) {
@@ -418,8 +498,11 @@ constexpr const char* kQuantityNames[3] = {"Acc", "Vel", "Dis"};
 void print_spread_row(const char* label, const Peaks& a, const Peaks& b, const Band& band) {
   for (int q = 0; q < 3; ++q) {
     const Spread s = relative_spread(quantity(a, q), quantity(b, q), band);
-    std::printf("  %-12s %s   median %.1e   worst %.1e (wave %d, %.3f s)\n", q == 0 ? label : "",
-                kQuantityNames[q], s.median, s.worst, s.worst_wave, s.worst_period);
+    std::printf(
+        "  %-12s %s   median %.1e   worst %.1e (wave %d, %.3f s: %.4f against %.4f, %.2g apart); "
+        "largest difference %.2g\n",
+        q == 0 ? label : "", kQuantityNames[q], s.median, s.worst, s.worst_wave, s.worst_period,
+        s.worst_a, s.worst_b, std::fabs(s.worst_a - s.worst_b), s.largest_absolute);
   }
 }
 
@@ -500,8 +583,8 @@ void print_record_summary(const Record& r, const Peaks& exact) {
 }
 
 void measure(const Record& r) {
-  std::printf("\n== %s: %d samples at %.4g s, h = 0.05, %d waves x %d periods\n", r.name.c_str(),
-              r.nn, r.dt, kWaves, kPeriodCount);
+  std::printf("\n== %s: %d samples at %.4g s, h = %g, %d waves x %d periods\n", r.name.c_str(),
+              r.nn, r.dt, g_damping, kWaves, kPeriodCount);
   std::vector<Peaks> peaks;
   for (int how = 0; how < kComputations; ++how)
     peaks.push_back(run(static_cast<Computation>(how), r));
@@ -523,7 +606,12 @@ void measure(const Record& r) {
 
 int main(int argc, char** argv) {
   const std::string path = argc > 1 ? argv[1] : RESPX_SOURCE_DIR "/examples/quake33.csv";
+  if (argc > 2) {
+    g_damping = std::strtod(argv[2], nullptr);
+    g_damping_f = std::strtof(argv[2], nullptr);
+  }
   measure(read_record(path));
   measure(long_period_record());
+  measure(high_passed_record());
   return 0;
 }
