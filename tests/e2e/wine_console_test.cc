@@ -18,7 +18,6 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -193,9 +192,23 @@ class OwnConsole {
   }
 
  private:
+  // What the terminal was sent, without its control sequences (ESC [ ... letter, ESC ] ... BEL),
+  // blanks and line ends.
   std::string screen() const {
-    static const std::regex kControls("\x1b\\[[0-9;?]*[A-Za-z]|\x1b\\][^\x07]*\x07|[ \r\n]");
-    return std::regex_replace(seen_, kControls, "");
+    std::string text;
+    for (std::size_t i = 0; i < seen_.size(); ++i) {
+      const char c = seen_[i];
+      if (c == '\x1b' && i + 1 < seen_.size() && seen_[i + 1] == '[') {
+        for (i += 2; i < seen_.size() && !(seen_[i] >= '@' && seen_[i] <= '~'); ++i) {
+        }
+      } else if (c == '\x1b' && i + 1 < seen_.size() && seen_[i + 1] == ']') {
+        for (i += 2; i < seen_.size() && seen_[i] != '\x07'; ++i) {
+        }
+      } else if (c != ' ' && c != '\r' && c != '\n') {
+        text += c;
+      }
+    }
+    return text;
   }
 
   int terminal_ = -1;
