@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,18 @@ constexpr int kSamples = 40;
 
 bool have_strace() { return ::access("/usr/bin/strace", X_OK) == 0; }
 
-// Where the run is ended: as the `when`-th call of `syscall` is entered, before it is made. The
-// program makes one write per console line and per table record, so writes 1 to 7 are the
-// dialogue, write 8 the header line and write 8 + k row k. `rows` is how far the table got: -1
+// Where the run is ended: as the `when`-th call of `syscall` is entered, before it is made; with
+// `on_table`, counting only the calls on the table file (a sanitizer's runtime makes writes of its
+// own). The program makes one write per table record, so the table's write 1 is the header line
+// and its write 1 + k row k; the first write of all is the first console line. `rows` is how far
+// the table got: -1
 // untouched, -2 emptied (cut where writing starts, nothing written yet), 0 the header alone, k the
 // header and k rows. At exit a handled signal comes too late to run its handler: only SIGKILL
 // still changes how the run ends.
 struct Moment {
   const char* name;
   const char* syscall;
+  bool on_table;
   int when;
   int rows;
   bool at_exit = false;
@@ -41,13 +45,13 @@ struct Moment {
 constexpr int kUntouched = -1;
 constexpr int kEmptied = -2;
 constexpr Moment kMoments[] = {
-    {"before the first console line, the table untouched", "write", 1, kUntouched},
-    {"as the header line goes out", "write", 8, kEmptied},
-    {"as the sweep's threads start", "clone,clone3", 1, 0},
-    {"after the first row", "write", 10, 1},
-    {"after a middle row", "write", 9 + 1495, 1495},
-    {"before the last row", "write", 8 + kRows, kRows - 1},
-    {"after the last row, as the run exits", "exit_group", 1, kRows, true},
+    {"before the first console line, the table untouched", "write", false, 1, kUntouched},
+    {"as the header line goes out", "write", true, 1, kEmptied},
+    {"as the sweep's threads start", "clone,clone3", false, 1, 0},
+    {"after the first row", "write", true, 3, 1},
+    {"after a middle row", "write", true, 2 + 1495, 1495},
+    {"before the last row", "write", true, 1 + kRows, kRows - 1},
+    {"after the last row, as the run exits", "exit_group", false, 1, kRows, true},
 };
 
 // One signal for each way the program ends on a signal: killed outright; its handler cuts the
@@ -89,7 +93,13 @@ class RunEnding : public ::testing::Test {
   // Runs one scene with `options` and checks what it left: a prefix of whole lines of the table
   // and nothing older after it, or the older file untouched. Returns the run and the table file.
   ProgramRun run_and_check(const Scene& scene, ProcessOptions options) {
+    return run_and_check(scene, [&options](const TempDir&) { return options; });
+  }
+  // The same with options made for the scene's folder.
+  template <class MakeOptions>
+  ProgramRun run_and_check(const Scene& scene, MakeOptions make_options) {
     TempDir dir;
+    const ProcessOptions options = make_options(dir);
     const std::string older(5'000'000, '#');
     write_file(dir.file("q.csv"), record_text_);
     const bool own_name = std::string(scene.table_name) == "q.csv";
@@ -127,20 +137,27 @@ class RunEnding : public ::testing::Test {
 // ended as that signal makes it end, and the table got exactly as far as the moment.
 TEST_F(RunEnding, SignalsAtEveryMomentLeaveExactlyTheLinesWrittenSoFar) {
   if (!have_strace()) GTEST_SKIP() << "strace is not installed (apt-get install strace)";
+#if defined(__SANITIZE_ADDRESS__)
+  // LeakSanitizer cannot work under a tracer and would end every traced run with its own error.
+  const char* given = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS", (std::string(given ? given : "") + ":detect_leaks=0").c_str(), 1);
+#endif
   for (const Scene& scene : kScenes) {
     for (const Ending& ending : kEndings) {
       for (const Moment& moment : kMoments) {
         SCOPED_TRACE(std::string(scene.name) + ", " + ending.name + " " + moment.name);
-        ProcessOptions options;
-        options.run_under = {"/usr/bin/strace",
-                             "-f",
-                             "-qq",
-                             "-o",
-                             "/dev/null",
-                             "-e",
-                             std::string("inject=") + moment.syscall + ":signal=" + ending.name +
-                                 ":when=" + std::to_string(moment.when)};
-        const ProgramRun run = run_and_check(scene, options);
+        const ProgramRun run = run_and_check(scene, [&](const TempDir& dir) {
+          ProcessOptions options;
+          options.run_under = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null"};
+          if (moment.on_table) {
+            options.run_under.push_back("-P");
+            options.run_under.push_back(dir.file(scene.table_name));
+          }
+          options.run_under.push_back("-e");
+          options.run_under.push_back(std::string("inject=") + moment.syscall + ":signal=" +
+                                      ending.name + ":when=" + std::to_string(moment.when));
+          return options;
+        });
         const bool too_late = moment.at_exit && ending.signal != SIGKILL;
         EXPECT_EQ(run.result.exit_code, too_late ? 0 : ending.exit_code);
         EXPECT_EQ(run.result.signal, too_late ? 0 : ending.ended_by);
