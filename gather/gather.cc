@@ -145,8 +145,9 @@ void check_outputs(const Options& o, const std::vector<Output>& outputs) {
     }
   }
   if (!existing.empty()) {
-    throw data_error(existing + (existing.find(',') == std::string::npos ? " exists" : " exist") +
-                     " and is left untouched: give --force to replace, or another -o");
+    const bool one = existing.find(", ") == std::string::npos;
+    throw data_error(existing + (one ? " exists and is" : " exist and are") +
+                     " left untouched: give --force to replace, or another -o");
   }
 }
 
@@ -203,6 +204,19 @@ void write_outputs(const std::vector<Output>& outputs, const std::vector<std::st
   }
 }
 
+// `text` broken at blanks into lines of at most `width` characters, the later ones indented.
+std::string wrapped(const std::string& text, std::size_t width = 100) {
+  std::string out, line;
+  for (const std::string_view word : fields(text, " ")) {
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line = "   ";
+    }
+    line += (line.empty() || line == "   " ? "" : " ") + std::string(word);
+  }
+  return out + line + "\n";
+}
+
 // A table whose columns are as wide as their widest cell; the last column is left unpadded.
 std::string table(const std::vector<std::vector<std::string>>& rows) {
   std::vector<std::size_t> width;
@@ -249,7 +263,7 @@ std::string summary(const Options& o, const std::vector<Output>& outputs,
           (o.subdivide > 1 ? ", subdivided " + std::to_string(o.subdivide) + " times" : "") + "; " +
           std::to_string(kWaves - last) + " zero column" + (kWaves - last == 1 ? "" : "s") +
           " in " + outputs.back().record + ".\n";
-  for (const std::string& note : record.notes) text += "note: " + note + "\n";
+  for (const std::string& note : record.notes) text += wrapped("note: " + note);
   return text;
 }
 
@@ -271,13 +285,11 @@ std::string subdivide_hint(const Record& record, const Options& o, std::size_t l
     text += k == wanted ? ", 10 steps at 0.05 s" : " (the most the row limit allows)";
     text += ". ";
   }
-  text += kSubdivideCost;
-  text += "\n";
-  return text;
+  return wrapped(text + kSubdivideCost);
 }
 
 void warn(std::string& err, const std::string& message) {
-  err += "respx_gather: warning: " + message + "\n";
+  err += wrapped("respx_gather: warning: " + message);
 }
 
 int gather_files(const Options& o, std::string& out, std::string& err) {

@@ -11,10 +11,10 @@
 // dt: with one value per line, --dt. With a time and a value, fitted over the whole time column
 // (least squares of t_i = t0 + i·dt); each time must then lie within half a unit of its last
 // printed digit of t0 + i·dt, and a skipped or repeated sample is an error naming the worst line.
-// Where a whole number of samples per second (dt = 1/f) fits every time as well, that is taken,
-// the roundest f first: "0.0033, 0.0067, 0.0100" is dt = 1/300, "0.01, 0.02, ..." exactly 0.01.
-// Failing that, the shortest decimal that fits; failing that, the fit itself. Unit: --input-unit
-// (the file states none). Count: the lines.
+// Where a round number of samples per second (dt = 1/f, f a multiple of 5 Hz) fits every time as
+// well, that is taken: "0.0033, 0.0067, 0.0100" is dt = 1/300, "0.01, 0.02, ..." exactly 0.01.
+// Failing that, the shortest decimal that fits ("0.024"), any whole rate, the fit itself. Unit:
+// --input-unit (the file states none). Count: the lines.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -91,25 +91,28 @@ double fitted_step(const Times& times, const std::string& name) {
                          " to its last digit (dt = " + shortest(fit) +
                          " s fitted over all times): the samples are not equally spaced");
   }
-  // Short records fit several whole frequencies (0.0033, 0.0067, 0.0100 fits 298 to 300 Hz):
-  // the roundest one is the sampling rate meant; long records leave one candidate at most.
+  // Short records fit several steps loosely (0.0033, 0.0067, 0.0100 fits 298 to 300 Hz); long
+  // ones leave one candidate at most. The order says which is meant: a round rate (a multiple of
+  // 5 Hz, the roundest first), then the shortest decimal, then any whole rate, then the fit.
   const double nearest = std::round(1.0 / fit);
-  double best_frequency = 0;
-  int best_roundness = -1;
   const double reach = std::min(100.0, std::ceil(nearest * 0.02));
+  double round_rate = 0, any_rate = 0;
+  int best_roundness = 0;
   for (double f = std::max(1.0, nearest - reach); f <= nearest + reach; ++f) {
-    int roundness = 0;
+    int roundness = std::fmod(f, 5.0) == 0 ? 1 : 0;
     for (double rest = f; std::fmod(rest, 10.0) == 0; rest /= 10) roundness += 2;
-    if (std::fmod(f, 5.0) == 0) ++roundness;
-    const bool closer =
-        best_frequency == 0 || std::fabs(1.0 / f - fit) < std::fabs(1.0 / best_frequency - fit);
-    if ((roundness > best_roundness || (roundness == best_roundness && closer)) &&
-        misfit(times, 1.0 / f).worst <= 1) {
-      best_frequency = f;
+    const bool better =
+        roundness > 0 ? roundness > best_roundness
+                      : any_rate == 0 || std::fabs(1.0 / f - fit) < std::fabs(1.0 / any_rate - fit);
+    if (!better || misfit(times, 1.0 / f).worst > 1) continue;
+    if (roundness > 0) {
+      round_rate = f;
       best_roundness = roundness;
+    } else {
+      any_rate = f;
     }
   }
-  if (best_frequency > 0) return 1.0 / best_frequency;
+  if (round_rate > 0) return 1.0 / round_rate;
   for (int digits = 1; digits <= 15; ++digits) {
     const double scale = std::pow(10.0, digits - 1 - std::floor(std::log10(fit)));
     const double decimal = std::round(fit * scale) / scale;
@@ -117,6 +120,7 @@ double fitted_step(const Times& times, const std::string& name) {
       return *parse_number(shortest(decimal));  // the decimal itself, not its scaled neighbour
     }
   }
+  if (any_rate > 0) return 1.0 / any_rate;
   return fit;
 }
 
