@@ -44,7 +44,15 @@ std::string_view format_name(Format format) {
 }
 
 std::optional<Format> detect_format(std::string_view content) {
-  const std::vector<std::string_view> lines = split_lines(content);
+  // The signatures lie in the first lines; a columns file's numbers start within its first
+  // thousand (a longer text header is not a columns file).
+  constexpr std::size_t kLinesLooked = 1000;
+  std::size_t cut = 0;
+  for (std::size_t n = 0; n < kLinesLooked && cut < content.size(); ++n) {
+    const std::size_t lf = content.find('\n', cut);
+    cut = lf == std::string_view::npos ? content.size() : lf + 1;
+  }
+  const std::vector<std::string_view> lines = split_lines(content.substr(0, cut));
   const auto line = [&](std::size_t number) {
     return number <= lines.size() ? lines[number - 1] : std::string_view();
   };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -57,14 +58,21 @@ std::string read_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw data_error(path, 0, "cannot be read: " + reason(errno));
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) info = {};
+  if (S_ISDIR(info.st_mode)) {
     ::close(fd);
     throw data_error(path, 0, "is a folder, not a record file");
   }
-  std::string content;
-  char block[65536];
+  // Read straight into the string: the size known beforehand, then whatever more there is (a
+  // file that grows, or a pipe).
+  std::string content(info.st_size > 0 && info.st_size <= kMaxInputBytes
+                          ? static_cast<std::size_t>(info.st_size)
+                          : 0,
+                      '\0');
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
+    if (used == content.size()) content.resize(std::max<std::size_t>(65536, 2 * content.size()));
+    const ssize_t n = ::read(fd, content.data() + used, content.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       const int error = errno;
@@ -72,12 +80,13 @@ std::string read_file(const std::string& path) {
       throw data_error(path, 0, "cannot be read: " + reason(error));
     }
     if (n == 0) break;
-    content.append(block, static_cast<std::size_t>(n));
-    if (static_cast<long long>(content.size()) > kMaxInputBytes) {
+    used += static_cast<std::size_t>(n);
+    if (static_cast<long long>(used) > kMaxInputBytes) {
       ::close(fd);
       throw data_error(path, 0, "is larger than 256 MiB, far more than any record file");
     }
   }
+  content.resize(used);
   ::close(fd);
   return content;
 }

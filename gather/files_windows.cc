@@ -1,6 +1,8 @@
 // Files and the console on Windows: UTF-8 paths converted to UTF-16 and opened with the wide calls.
-#include <shellapi.h>
+// windows.h first: shellapi.h needs its types.
 #include <windows.h>
+// (a separate block, so that the include order is kept)
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -90,7 +92,7 @@ bool write_all(HANDLE h, std::string_view bytes, DWORD& error) {
 void write_to(DWORD which, std::FILE* stream, std::string_view text) {
   const HANDLE h = ::GetStdHandle(which);
   DWORD mode = 0;
-  if (h != INVALID_HANDLE_VALUE && h != nullptr && ::GetConsoleModeW(h, &mode)) {
+  if (h != INVALID_HANDLE_VALUE && h != nullptr && ::GetConsoleMode(h, &mode)) {
     // A console shows UTF-16 as it is, whatever its code page; its line ends are "\n".
     const std::wstring text16 = wide(text);
     DWORD written = 0;

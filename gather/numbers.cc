@@ -25,20 +25,23 @@ std::optional<std::string_view> without_plus(std::string_view text) {
 
 std::optional<double> parse_number(std::string_view text) {
   const std::optional<std::string_view> unsigned_text = without_plus(text);
-  if (!unsigned_text || unsigned_text->empty()) return std::nullopt;
-  // from_chars knows only 'e' exponents.
-  std::string number(*unsigned_text);
-  for (char& c : number) {
-    if (c == 'd' || c == 'D') c = 'e';
+  if (!unsigned_text || unsigned_text->empty() || unsigned_text->size() > 400) return std::nullopt;
+  // from_chars knows only 'e' exponents: a copy with the Fortran letter replaced.
+  char number[401];
+  const std::size_t size = unsigned_text->size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = (*unsigned_text)[i];
+    number[i] = (c == 'd' || c == 'D') ? 'e' : c;
   }
+  number[size] = '\0';
   double value = 0;
-  const char* end = number.data() + number.size();
-  const auto [stop, error] = std::from_chars(number.data(), end, value, std::chars_format::general);
+  const char* end = number + size;
+  const auto [stop, error] = std::from_chars(number, end, value, std::chars_format::general);
   if (stop != end) return std::nullopt;
   if (error == std::errc::result_out_of_range) {
     // An underflow is a number all the same (zero or subnormal); only an overflow is refused.
     // strtod reads the same grammar here: from_chars has already accepted all of the text.
-    value = std::strtod(number.c_str(), nullptr);
+    value = std::strtod(number, nullptr);
   } else if (error != std::errc()) {
     return std::nullopt;
   }

@@ -2,6 +2,7 @@
 #include "gather/output.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "gather/numbers.h"
 #include "gather/text.h"
@@ -40,16 +41,18 @@ std::string record_text(const Record& record, std::size_t first) {
   }
   text += kLineEnd;
   text.reserve(text.size() + record.rows * (kWaves * 4 + count * 8 + 12));
+  // Each row is put together in a buffer by to_chars, the hot loop of a 33-wave record.
+  char row[34 * 32];
   for (std::size_t i = 0; i < record.rows; ++i) {
-    text += time_text(i, record.dt);
+    char* p = row;
+    const float time = static_cast<float>(static_cast<double>(i) * record.dt);
+    p = time == 0.0F ? (*p = '0', p + 1) : std::to_chars(p, row + sizeof row, time).ptr;
     for (std::size_t j = 0; j < kWaves; ++j) {
-      text += ',';
-      if (j < count) {
-        text += shortest(record.columns[first + j].values[i]);
-      } else {
-        text += '0';
-      }
+      *p++ = ',';
+      const float v = j < count ? record.columns[first + j].values[i] : 0.0F;
+      p = v == 0.0F ? (*p = '0', p + 1) : std::to_chars(p, row + sizeof row, v).ptr;  // never -0
     }
+    text.append(row, p);
     text += kLineEnd;
   }
   return text;

@@ -1,6 +1,9 @@
 // Text helpers: lines, fields, case-blind search, manifest quoting and cleaning.
 #include "gather/text.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace gather {
 namespace {
 
@@ -39,27 +42,35 @@ std::size_t utf8_length(std::string_view text) {
 std::vector<std::string_view> split_lines(std::string_view content) {
   if (content.substr(0, 3) == "\xEF\xBB\xBF") content.remove_prefix(3);
   std::vector<std::string_view> lines;
+  lines.reserve(content.size() / 64 + 1);
+  // memchr finds the LFs; a CR is looked for within each line: one before the LF makes CR LF,
+  // any other ends a line of its own.
   std::size_t start = 0;
-  for (std::size_t i = 0; i < content.size(); ++i) {
-    if (content[i] != '\n' && content[i] != '\r') continue;
-    lines.push_back(content.substr(start, i - start));
-    if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
-    start = i + 1;
+  while (start < content.size()) {
+    const void* lf = std::memchr(content.data() + start, '\n', content.size() - start);
+    const std::size_t end =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - content.data())
+           : content.size();
+    std::string_view line = content.substr(start, end - start);
+    for (;;) {
+      const void* cr = std::memchr(line.data(), '\r', line.size());
+      if (!cr) {
+        lines.push_back(line);
+        break;
+      }
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - line.data());
+      lines.push_back(line.substr(0, at));
+      line.remove_prefix(at + 1);
+      if (line.empty()) break;
+    }
+    start = end + 1;
   }
-  if (start < content.size()) lines.push_back(content.substr(start));
   return lines;
 }
 
 std::vector<std::string_view> fields(std::string_view line, std::string_view separators) {
   std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (start < line.size()) {
-    const std::size_t begin = line.find_first_not_of(separators, start);
-    if (begin == std::string_view::npos) break;
-    const std::size_t end = line.find_first_of(separators, begin);
-    out.push_back(line.substr(begin, end == std::string_view::npos ? end : end - begin));
-    start = end == std::string_view::npos ? line.size() : end;
-  }
+  for_each_field(line, separators, [&](std::string_view field) { out.push_back(field); });
   return out;
 }
 

@@ -18,6 +18,19 @@ namespace gather {
 // Line i of the result is line i + 1 of the file.
 std::vector<std::string_view> split_lines(std::string_view content);
 std::vector<std::string_view> fields(std::string_view line, std::string_view separators);
+// Calls f(field) for each field of `line`, as fields() would return them, without a vector.
+template <typename F>
+void for_each_field(std::string_view line, std::string_view separators, F f) {
+  bool separator[256] = {};
+  for (const char c : separators) separator[static_cast<unsigned char>(c)] = true;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && separator[static_cast<unsigned char>(line[i])]) ++i;
+    const std::size_t begin = i;
+    while (i < line.size() && !separator[static_cast<unsigned char>(line[i])]) ++i;
+    if (i > begin) f(line.substr(begin, i - begin));
+  }
+}
 std::string_view trim(std::string_view text);
 std::string upper(std::string_view text);  // ASCII letters only
 bool starts_with_nocase(std::string_view text, std::string_view prefix);

@@ -16,7 +16,7 @@ std::vector<double> read_values(const std::vector<std::string_view>& lines, cons
   const std::size_t end = std::min(block.end, lines.size());
   std::size_t last_line = block.first;  // the last line that held a value, for the message
   for (std::size_t i = block.first; i < end; ++i) {
-    for (const std::string_view token : fields(lines[i], block.separators)) {
+    for_each_field(lines[i], block.separators, [&](std::string_view token) {
       std::optional<double> value;
       if (block.integers) {
         const std::optional<long long> count = parse_integer(token);
@@ -36,7 +36,7 @@ std::vector<double> read_values(const std::vector<std::string_view>& lines, cons
       }
       values.push_back(*value);
       last_line = i;
-    }
+    });
   }
   if (values.empty()) {
     throw data_error(name, static_cast<int>(std::max(end, block.first)),
