@@ -29,6 +29,7 @@ void prepare_process();
 // The whole file; throws gather::Error (data) naming the file and the system's reason.
 std::string read_file(const std::string& path);
 bool exists(const std::string& path);
+bool is_folder(const std::string& path);
 // True when both name one existing file (hard links and other spellings included).
 bool same_file(const std::string& a, const std::string& b);
 

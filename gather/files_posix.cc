@@ -96,6 +96,11 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;  // a dangling link is a name taken too
 }
 
+bool is_folder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   struct stat first {
   }, second{};

@@ -132,6 +132,9 @@ std::vector<Output> outputs_for(const Options& o) {
 }
 
 void check_outputs(const Options& o, const std::vector<Output>& outputs) {
+  if (base_name(o.output).empty() || files::is_folder(o.output)) {
+    throw usage_error("-o " + o.output + " names a folder; give the record's file name");
+  }
   std::string existing;
   for (const Output& output : outputs) {
     for (const std::string* path : {&output.manifest, &output.record}) {

@@ -127,6 +127,8 @@ std::size_t pad_rows(double pad, double dt) {
   if (!(pad > 0)) return 0;
   // 10 s at 0.01 s is 1000 rows, though 10 / 0.01 is not exactly 1000 in binary.
   const double steps = pad / dt;
+  if (!(steps < 1e12))
+    return static_cast<std::size_t>(1e12);  // far past the limit, and no overflow
   const double whole = std::round(steps);
   return static_cast<std::size_t>(std::fabs(steps - whole) <= 1e-9 * whole ? whole
                                                                            : std::ceil(steps));
@@ -190,11 +192,20 @@ Record assemble(const std::vector<Wave>& waves, const RecordOptions& options) {
   Record record;
   record.input_dt = common_dt(waves);
   record.dt = record.input_dt / options.subdivide;
+  if (!(static_cast<float>(record.dt) > 0) || !std::isfinite(static_cast<float>(record.dt))) {
+    throw data_error("dt = " + shortest(record.dt) +
+                     " s is beyond the single-precision times the program reads");
+  }
   std::size_t longest = 0;
   for (const Wave& wave : waves) longest = std::max(longest, wave.values.size());
   record.rows = rows_needed(longest, options.subdivide, record.input_dt, options.pad);
   if (record.rows > kMaxRows) {
     throw data_error(too_many_rows(longest, record.input_dt, options));
+  }
+  if (!std::isfinite(static_cast<float>(static_cast<double>(record.rows - 1) * record.dt))) {
+    throw data_error("the record's last time, " +
+                     shortest(static_cast<double>(record.rows - 1) * record.dt) +
+                     " s, is beyond the single-precision times the program reads");
   }
   std::vector<std::string> sources;
   for (const Wave& wave : waves) sources.push_back(wave.source);

@@ -94,6 +94,13 @@ TEST(GatherRecord, UnitsConvertAndKnetRemovesItsMean) {
 
 TEST(GatherRecord, ValuesBeyondSinglePrecisionAreRefused) {
   EXPECT_EQ(error_of({wave("big", {1e36}, 0.01, Unit::g)}, {}).substr(0, 18), "big: a value becom");
+  EXPECT_EQ(error_of({wave("a", {1, 2}, 1e-50)}, {}),
+            "dt = 1e-50 s is beyond the single-precision times the program reads");
+  EXPECT_EQ(error_of({wave("a", {1, 2, 3, 4, 5}, 1e38)}, {}),
+            "the record's last time, 4e+38 s, is beyond the single-precision times the program "
+            "reads");
+  EXPECT_EQ(error_of({wave("a", {1, 2})}, {Unit::gal, 1, 1e300}).substr(0, 28),
+            "the record would have 100000");
 }
 
 TEST(GatherRecord, PaddingAddsZeroRows) {
