@@ -1,8 +1,9 @@
 // PEER NGA AT2 reader.
 //
-// Layout (PEER Ground Motion Database, NGA-West1 and NGA-West2 record files; compared with public
-// parsers and writers of the format: the AT2 readers in REQPY's and pyrotd's examples, and
-// converters that write AT2 from other databases):
+// Layout (the record files of the PEER Ground Motion Database, NGA-West1 and NGA-West2), as public
+// code that reads and writes it has it: a MATLAB reader of NGA records (fn_reformat_NGA_gm),
+// converters that write AT2 from the NZ ground-motion database and from ESM, and a test suite
+// that writes both dialects of line 4:
 //
 //   1  PEER NGA STRONG MOTION DATABASE RECORD                 free text
 //   2  Imperial Valley-02, 5/19/1940, El Centro Array #9, 180   event[, date], station, component

@@ -1,8 +1,8 @@
 // COSMOS V1/V2 reader (COSMOS Strong Motion Data Format, version 1.20).
 //
 // Layout (COSMOS Strong Motion Programs Board, "COSMOS Strong Motion Data Format, Ver 1.20",
-// August 2001 (cosmos_format_1_20.pdf); compared with gmprocess's reader (io/cosmos/core.py) and
-// the USGS PRISM processing software's test files):
+// August 2001 (cosmos_format_1_20.pdf), as gmprocess's reader (io/cosmos/core.py) and the test
+// files of the USGS PRISM processing software have it):
 //
 //    1  Corrected acceleration    (Format v01.20 with 13 text lines) Src: ...
 //    2  Record of nc71126864      Earthquake of Mon Dec 20, 2021 20:13 UTC      -> event

@@ -1,8 +1,8 @@
 // K-NET and KiK-net ASCII reader.
 //
-// Layout (NIED's description of its strong-motion ASCII files, www.kyoshin.bosai.go.jp, "Data
-// format"; compared with ObsPy's reader obspy.io.nied.knet and its test, which checks the
-// acceleration below against the header's Max. Acc.):
+// Layout (NIED's strong-motion ASCII files, as defined on www.kyoshin.bosai.go.jp, read as ObsPy's
+// reader obspy.io.nied.knet reads them; its test checks the acceleration below against the
+// header's Max. Acc.):
 //
 //   1  Origin Time       2008/06/14 08:43:00      17 lines of key and value; the value starts
 //   2  Lat.              39.030                   after the key (column 19 in NIED's files)
