@@ -182,19 +182,18 @@ std::vector<Wave> read_waves(const Options& o) {
 }
 
 // Writes every output to its temporary, then moves the manifests and then the records into place;
-// on any failure removes what it wrote, so the run leaves everything or nothing.
-void write_outputs(const std::vector<Output>& outputs, const std::vector<std::string>& texts,
-                   bool force) {
+// on any failure removes what it wrote, so the run leaves everything or nothing. Each text is made
+// just before it is written (text(part, manifest)), so that only one is held at a time.
+template <typename Text>
+void write_outputs(const std::vector<Output>& outputs, Text text, bool force) {
   std::vector<std::pair<std::string, std::string>> pending;  // temporary, final
   std::vector<std::string> committed;
   try {
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      pending.emplace_back(files::write_temporary(outputs[i].manifest, texts[2 * i]),
-                           outputs[i].manifest);
-    }
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      pending.emplace_back(files::write_temporary(outputs[i].record, texts[2 * i + 1]),
-                           outputs[i].record);
+    for (const bool manifest : {true, false}) {
+      for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::string& path = manifest ? outputs[i].manifest : outputs[i].record;
+        pending.emplace_back(files::write_temporary(path, text(i, manifest)), path);
+      }
     }
     for (const auto& [temporary, path] : pending) {
       files::commit(temporary, path, force);
@@ -307,12 +306,13 @@ int gather_files(const Options& o, std::string& out, std::string& err) {
   check_outputs(o, outputs);
   const std::vector<Wave> waves = read_waves(o);
   const Record record = assemble(waves, options);
-  std::vector<std::string> texts;
-  for (std::size_t part = 0; part < outputs.size(); ++part) {
-    texts.push_back(manifest_text(record, waves, part * kWaves, unit));
-    texts.push_back(record_text(record, part * kWaves));
-  }
-  write_outputs(outputs, texts, o.force);
+  write_outputs(
+      outputs,
+      [&](std::size_t part, bool manifest) {
+        return manifest ? manifest_text(record, waves, part * kWaves, unit)
+                        : record_text(record, part * kWaves);
+      },
+      o.force);
 
   std::size_t longest = 0;
   bool any_columns = false;
