@@ -179,10 +179,12 @@ needs() {
   grep -v '^GLIBC_' <<<"$versions"
   grep '^GLIBC_' <<<"$versions" | sort -V | tail -n 1
 }
-diff <(needs "$tmp/amd64/usr/bin/respx_7waves") <(needs "$tmp/arm64/usr/bin/respx_7waves") ||
-  fail "the arm64 program needs other library versions than the amd64 one: update Depends"
-diff <(readelf -d "$tmp/amd64/usr/bin/respx_7waves" | grep NEEDED | awk '{print $NF}') \
-  <(readelf -d "$tmp/arm64/usr/bin/respx_7waves" | grep NEEDED | awk '{print $NF}') ||
-  fail "the arm64 program needs other libraries than the amd64 one: update Depends"
+for program in respx_7waves respx_gather; do
+  diff <(needs "$tmp/amd64/usr/bin/$program") <(needs "$tmp/arm64/usr/bin/$program") ||
+    fail "the arm64 $program needs other library versions than the amd64 one: update Depends"
+  diff <(readelf -d "$tmp/amd64/usr/bin/$program" | grep NEEDED | awk '{print $NF}') \
+    <(readelf -d "$tmp/arm64/usr/bin/$program" | grep NEEDED | awk '{print $NF}') ||
+    fail "the arm64 $program needs other libraries than the amd64 one: update Depends"
+done
 
 ls -l "$deb" "$deb_arm64" "$zip"

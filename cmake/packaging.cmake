@@ -122,10 +122,11 @@ the program's record, an example record, and a browser page that draws the
 tables.]=])
   if(CMAKE_CROSSCOMPILING)
     # dpkg-shlibdeps cannot find the target architecture's libraries in a cross build, so the
-    # line is written by hand: the one it computes for the amd64 package. The program needs the
+    # line is written by hand: the one it computes for the amd64 package. The programs need the
     # same libraries at the same symbol versions on every architecture (libc, libm, libgcc_s,
-    # libstdc++); .ci/packages.sh checks both that and that this line still matches.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 6)")
+    # libstdc++; respx_gather's floating-point std::from_chars and std::to_chars need libstdc++6
+    # 11); .ci/packages.sh checks both that and that this line still matches.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
       set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
     else()
