@@ -30,6 +30,7 @@
 // per file). dt: real-header field 62 (ms). Unit: integer-header field 3, or where that is the
 // unknown value, the units code or text on the data line. Count: the data line's number of
 // points; fewer or more values is an error.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -145,7 +146,8 @@ Announcement announcement(Cursor& cursor, std::string_view what) {
 // `count` values in `format`, read field by field from as many lines as they fill.
 std::vector<double> read_fields(Cursor& cursor, const Announcement& block, std::string_view what) {
   std::vector<double> values;
-  values.reserve(static_cast<std::size_t>(block.count));
+  // The count is the file's claim: room for at most a million values until they are there.
+  values.reserve(std::min<std::size_t>(static_cast<std::size_t>(block.count), 1u << 20));
   const FortranFormat& format = block.format;
   const std::size_t width = static_cast<std::size_t>(format.width);
   while (values.size() < static_cast<std::size_t>(block.count)) {

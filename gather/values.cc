@@ -12,7 +12,8 @@ namespace gather {
 std::vector<double> read_values(const std::vector<std::string_view>& lines, const ValueBlock& block,
                                 const std::string& name) {
   std::vector<double> values;
-  if (block.expected) values.reserve(*block.expected);
+  // The count is the header's claim: room for at most a million values until they are there.
+  if (block.expected) values.reserve(std::min<std::size_t>(*block.expected, 1u << 20));
   const std::size_t end = std::min(block.end, lines.size());
   std::size_t last_line = block.first;  // the last line that held a value, for the message
   for (std::size_t i = block.first; i < end; ++i) {
