@@ -249,6 +249,8 @@ std::string summary(const Options& o, const std::vector<Output>& outputs,
   std::vector<std::vector<std::string>> rows = {{"wave", "title", "format", "samples", "dt_s",
                                                  "input_unit", "factor", "pga", "pga_time_s",
                                                  "source"}};
+  const bool split = outputs.size() > 1;
+  if (split) rows[0].insert(rows[0].begin(), "record");
   for (std::size_t i = 0; i < waves.size(); ++i) {
     const Column& c = record.columns[i];
     rows.push_back({std::to_string(i % kWaves + 1), c.title,
@@ -256,6 +258,7 @@ std::string summary(const Options& o, const std::vector<Output>& outputs,
                     std::to_string(waves[i].values.size()), shortest(waves[i].dt),
                     std::string(unit_name(waves[i].input_unit)), shortest(c.factor),
                     shortest(c.pga), time_text(c.pga_row, record.dt), waves[i].source});
+    if (split) rows.back().insert(rows.back().begin(), base_name(outputs[i / kWaves].record));
   }
   text += table(rows);
   const std::size_t last = waves.size() - (outputs.size() - 1) * kWaves;
