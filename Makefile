@@ -8,6 +8,10 @@ JOBS ?= $(shell nproc)
 
 # What the tests and benchmarks need, as Debian names it (the CI script installs the same).
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev
+# respx_gather's command line (header-only); without it respx_gather is left out of `make run`'s
+# build, and `make test`, the cross builds and the packages install it.
+CLI11_PACKAGES = libcli11-dev
+CLI11_HEADER = /usr/include/CLI/CLI.hpp
 
 # Cross builds: Windows x86-64 (MinGW-w64) and Linux arm64, each in a folder of its own.
 WINDOWS_BUILD ?= build-windows
@@ -23,7 +27,7 @@ export WINEPREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
 QEMU = qemu-aarch64 -L /usr/aarch64-linux-gnu
 
 .PHONY: configure build program run test googletest clean windows arm64 test-windows \
-  test-arm64 host-e2e
+  test-arm64 host-e2e gather
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -34,7 +38,8 @@ build: configure
 # Only the program, so that a first `make run` starts quickly. It needs neither GoogleTest nor
 # Google Benchmark, and a new compiler's new warning never stops it.
 program:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRESPX_WERROR=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRESPX_WERROR=OFF -DRESPX_REQUIRE_GATHER=OFF \
+	  $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target respx_7waves
 
 run: program
@@ -43,8 +48,9 @@ run: program
 # A build folder without tests (GoogleTest missing, or left out by CMAKE_FLAGS) is a failure,
 # never a pass: the configured tests are counted before the build, ctest refuses to run none.
 test: googletest
+	@$(call need_file,$(CLI11_HEADER),$(CLI11_PACKAGES))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRESPX_WERROR=ON \
-	  $(CMAKE_FLAGS)
+	  -DRESPX_REQUIRE_GATHER=ON $(CMAKE_FLAGS)
 	@ctest --test-dir $(BUILD) -N | grep -q '^Total Tests: [1-9]' || { \
 	  echo "make test: no tests are configured in $(BUILD); see the CMake messages above."; \
 	  exit 1; }
@@ -70,18 +76,30 @@ googletest:
 	  exit 1; \
 	fi
 
-# respx_7waves.exe: Release, static, no DLL beyond the system ones.
+# respx_7waves.exe and respx_gather.exe: Release, static, no DLL beyond the system ones. Without
+# CLI11 (installed here when we are root) CMake stops: the packages carry both programs.
 windows:
 	@$(call need,x86_64-w64-mingw32-g++-posix,$(WINDOWS_PACKAGES))
+	@$(call need_file,$(CLI11_HEADER),$(CLI11_PACKAGES))
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRESPX_BENCH=OFF -DRESPX_WERROR=OFF
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target respx_7waves
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRESPX_BENCH=OFF -DRESPX_WERROR=OFF \
+	  -DRESPX_REQUIRE_GATHER=ON
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target respx_7waves respx_gather
 
 arm64:
 	@$(call need,aarch64-linux-gnu-g++,$(ARM64_PACKAGES))
+	@$(call need_file,$(CLI11_HEADER),$(CLI11_PACKAGES))
 	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRESPX_BENCH=OFF -DRESPX_WERROR=OFF
-	cmake --build $(ARM64_BUILD) -j $(JOBS) --target respx_7waves
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DRESPX_BENCH=OFF -DRESPX_WERROR=OFF \
+	  -DRESPX_REQUIRE_GATHER=ON
+	cmake --build $(ARM64_BUILD) -j $(JOBS) --target respx_7waves respx_gather
+
+# respx_gather for this machine's package; CMake stops where CLI11 is missing.
+gather:
+	@$(call need_file,$(CLI11_HEADER),$(CLI11_PACKAGES))
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DRESPX_WERROR=OFF -DRESPX_REQUIRE_GATHER=ON \
+	  $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target respx_gather
 
 # The cross-built suites run under their emulator (ctest starts each through it); the end-to-end
 # cases run from this host, starting the cross-built program through the emulator and comparing
@@ -91,30 +109,41 @@ test-windows: host-e2e
 	@$(call need,wine,$(WINE_PACKAGES))
 	@$(call need_file,/usr/src/googletest/CMakeLists.txt,$(GOOGLETEST_SOURCES))
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRESPX_BENCH=OFF -DRESPX_WERROR=ON
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRESPX_BENCH=OFF -DRESPX_WERROR=ON \
+	  -DRESPX_REQUIRE_GATHER=ON
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	$(call run_e2e,$(abspath $(WINDOWS_BUILD))/bin/respx_7waves.exe,wine)
+	$(call run_gather_e2e,$(abspath $(WINDOWS_BUILD))/bin,.exe,wine)
 
 test-arm64: host-e2e
 	@$(call need,aarch64-linux-gnu-g++,$(ARM64_PACKAGES))
 	@$(call need,qemu-aarch64,$(QEMU_PACKAGES))
 	@$(call need_file,/usr/src/googletest/CMakeLists.txt,$(GOOGLETEST_SOURCES))
 	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRESPX_BENCH=OFF -DRESPX_WERROR=ON
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRESPX_BENCH=OFF -DRESPX_WERROR=ON \
+	  -DRESPX_REQUIRE_GATHER=ON
 	cmake --build $(ARM64_BUILD) -j $(JOBS)
 	ctest --test-dir $(ARM64_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	$(call run_e2e,$(abspath $(ARM64_BUILD))/bin/respx_7waves,$(QEMU))
+	$(call run_gather_e2e,$(abspath $(ARM64_BUILD))/bin,,$(QEMU))
 
 # The host's end-to-end suites, built in $(BUILD).
 host-e2e: googletest
+	@$(call need_file,$(CLI11_HEADER),$(CLI11_PACKAGES))
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DRESPX_WERROR=ON \
-	  $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target e2e_test ending_test surroundings_test wine_console_test
+	  -DRESPX_REQUIRE_GATHER=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target e2e_test ending_test surroundings_test \
+	  wine_console_test gather_cli_test
 
 # $(call run_e2e,PROGRAM,EMULATOR): every end-to-end suite against PROGRAM started under EMULATOR.
 run_e2e = for suite in e2e_test ending_test surroundings_test wine_console_test; do \
   RESPX_PROGRAM='$(1)' RESPX_RUN_UNDER='$(2)' $(BUILD)/bin/$$suite --gtest_brief=1 || exit 1; done
+
+# $(call run_gather_e2e,BIN,SUFFIX,EMULATOR): respx_gather's process tests against BIN/respx_gather
+# and BIN/respx_7waves (SUFFIX: .exe or nothing) started under EMULATOR.
+run_gather_e2e = RESPX_GATHER_PROGRAM='$(1)/respx_gather$(2)' RESPX_PROGRAM='$(1)/respx_7waves$(2)' \
+  RESPX_RUN_UNDER='$(3)' $(BUILD)/bin/gather_cli_test --gtest_brief=1
 
 # $(call need_file,PATH,PACKAGES): like need, for a file rather than a command.
 need_file = if [ -e $(1) ]; then :; \
@@ -127,6 +156,7 @@ need_file = if [ -e $(1) ]; then :; \
 # Release packages (cmake/packaging.cmake): CPack in each build folder writes the package into
 # DIST (the top folder unless given). `make package` packages this machine's build; lintian and
 # the installed program are checked by .ci/packages.sh.
+# Each package carries respx_7waves and respx_gather.
 #   make package          respx-7waves_<version>_amd64.deb
 #   make package-arm64    respx-7waves_<version>_arm64.deb
 #   make package-windows  respx_7waves-<version>-win64.zip
@@ -135,7 +165,7 @@ PACKAGE_PACKAGES = dpkg-dev
 
 .PHONY: package package-arm64 package-windows
 
-package: program
+package: program gather
 	@$(call need,dpkg-shlibdeps,$(PACKAGE_PACKAGES))
 	cd $(BUILD) && cpack -G DEB -D CPACK_OUTPUT_FILE_PREFIX=$(abspath $(DIST))
 

@@ -94,6 +94,8 @@ cmp "$tmp/installed/spectra.csv" "$tmp/built/spectra.csv" ||
 cmp "$tmp/installed/stdout" "$tmp/built/stdout" ||
   fail "the installed program's dialogue differs from the build's"
 [ -f /usr/share/respx-7waves/viewer/spectra.html ] || fail "the viewer is not installed"
+[ "$(command -v respx_gather)" = /usr/bin/respx_gather ] || fail "respx_gather is not installed"
+respx_gather --version | grep -qx "respx_gather $version" || fail "respx_gather --version"
 
 step "man --warnings"
 page=/usr/share/man/man1/respx_7waves.1.gz
@@ -105,9 +107,11 @@ if [ ! -f "$page" ]; then
 elif [ "$(man -w respx_7waves)" != "$page" ]; then
   fail "man -w respx_7waves does not find $page"
 fi
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" \
-  >/dev/null 2>"$tmp/man.err" || fail "man could not render $page"
-[ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; fail "the manual page renders with warnings"; }
+for page in "$page" "${page%/respx_7waves.1.gz}/respx_gather.1.gz"; do
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" \
+    >/dev/null 2>"$tmp/man.err" || fail "man could not render $page"
+  [ ! -s "$tmp/man.err" ] || { cat "$tmp/man.err"; fail "$page renders with warnings"; }
+done
 
 step "lintian $deb"
 lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' |
@@ -123,10 +127,13 @@ make --no-print-directory package-windows >"$tmp/make-windows.log" 2>&1 ||
 mkdir "$tmp/zip"
 unzip -q "$zip" -d "$tmp/zip"
 folder=$tmp/zip/respx_7waves-${version}-win64
-for f in respx_7waves.exe README.txt LICENSES.txt quake33.csv spectra.html; do
+zip_files=(respx_7waves.exe respx_gather.exe respx_gather.1 README.txt LICENSES.txt quake33.csv
+  spectra.html)
+for f in "${zip_files[@]}"; do
   [ -f "$folder/$f" ] || fail "$zip holds no respx_7waves-${version}-win64/$f"
 done
-[ "$(cd "$tmp/zip" && find . -type f | wc -l)" = 5 ] || fail "$zip holds files beyond the five"
+[ "$(cd "$tmp/zip" && find . -type f | wc -l)" = ${#zip_files[@]} ] ||
+  fail "$zip holds files beyond the ${#zip_files[@]}"
 for f in README.txt LICENSES.txt; do
   if grep -qv $'\r$' "$folder/$f"; then fail "$f in $zip has a line not ending in CR LF"; fi
 done
@@ -135,6 +142,8 @@ step "wine respx_7waves.exe"
 run_program "$folder" wine respx_7waves.exe
 cmp "$folder/spectra.csv" "$tmp/built/spectra.csv" || fail "the .exe's table differs from the build's"
 cmp "$folder/stdout" "$tmp/built/stdout" || fail "the .exe's dialogue differs from the build's"
+(cd "$folder" && wine respx_gather.exe --version | tr -d '\r' | grep -qx "respx_gather $version") ||
+  fail "respx_gather.exe --version"
 
 # --- The arm64 package from the cross build.
 step "make package-arm64"
@@ -170,10 +179,12 @@ needs() {
   grep -v '^GLIBC_' <<<"$versions"
   grep '^GLIBC_' <<<"$versions" | sort -V | tail -n 1
 }
-diff <(needs "$tmp/amd64/usr/bin/respx_7waves") <(needs "$tmp/arm64/usr/bin/respx_7waves") ||
-  fail "the arm64 program needs other library versions than the amd64 one: update Depends"
-diff <(readelf -d "$tmp/amd64/usr/bin/respx_7waves" | grep NEEDED | awk '{print $NF}') \
-  <(readelf -d "$tmp/arm64/usr/bin/respx_7waves" | grep NEEDED | awk '{print $NF}') ||
-  fail "the arm64 program needs other libraries than the amd64 one: update Depends"
+for program in respx_7waves respx_gather; do
+  diff <(needs "$tmp/amd64/usr/bin/$program") <(needs "$tmp/arm64/usr/bin/$program") ||
+    fail "the arm64 $program needs other library versions than the amd64 one: update Depends"
+  diff <(readelf -d "$tmp/amd64/usr/bin/$program" | grep NEEDED | awk '{print $NF}') \
+    <(readelf -d "$tmp/arm64/usr/bin/$program" | grep NEEDED | awk '{print $NF}') ||
+    fail "the arm64 $program needs other libraries than the amd64 one: update Depends"
+done
 
 ls -l "$deb" "$deb_arm64" "$zip"

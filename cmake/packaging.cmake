@@ -1,14 +1,16 @@
 # Release packaging: what `cmake --install` puts where, and CPack's settings for the packages.
 #
 #   Linux (native or cross)  respx-7waves_<version>_<arch>.deb   (cpack -G DEB)
-#     /usr/bin/respx_7waves                              stripped
+#     /usr/bin/respx_7waves, /usr/bin/respx_gather       stripped
 #     /usr/share/man/man1/respx_7waves.1.gz              gzip -9n
+#     /usr/share/man/man1/respx_gather.1.gz
 #     /usr/share/doc/respx-7waves/                       README.md.gz, copyright, changelog.gz
 #     /usr/share/respx-7waves/examples/quake33.csv
 #     /usr/share/respx-7waves/viewer/spectra.html
 #   Windows (MinGW-w64)      respx_7waves-<version>-win64.zip     (cpack -G ZIP)
-#     respx_7waves-<version>-win64/  respx_7waves.exe, README.txt and LICENSES.txt (CR LF),
-#                                    quake33.csv, spectra.html
+#     respx_7waves-<version>-win64/  respx_7waves.exe, respx_gather.exe, README.txt and
+#                                    LICENSES.txt (CR LF), respx_gather.1, quake33.csv,
+#                                    spectra.html
 #
 # Every artifact takes its version from project(). The Makefile's package targets build the
 # program, then run cpack in the build folder.
@@ -59,6 +61,11 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/LICENSES-windows.txt ${RESPX_STAGE}/LICENSES.txt
                  @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS respx_7waves RUNTIME DESTINATION .)
+  if(TARGET respx_gather)  # the package targets require it (RESPX_REQUIRE_GATHER)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/respx_gather.1 ${RESPX_STAGE}/respx_gather.1 @ONLY)
+    install(TARGETS respx_gather RUNTIME DESTINATION .)
+    install(FILES ${RESPX_STAGE}/respx_gather.1 DESTINATION .)
+  endif()
   install(FILES ${RESPX_STAGE}/README.txt ${RESPX_STAGE}/LICENSES.txt
                 ${PROJECT_SOURCE_DIR}/examples/quake33.csv
                 ${PROJECT_SOURCE_DIR}/viewer/spectra.html
@@ -79,6 +86,13 @@ else()
 
   install(TARGETS respx_7waves RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${RESPX_STAGE}/respx_7waves.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  if(TARGET respx_gather)  # the package targets require it (RESPX_REQUIRE_GATHER)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/respx_gather.1 ${RESPX_STAGE}/respx_gather.1.src
+                   @ONLY)
+    respx_gzip(${RESPX_STAGE}/respx_gather.1.src respx_gather.1.gz)
+    install(TARGETS respx_gather RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${RESPX_STAGE}/respx_gather.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
   install(FILES ${RESPX_STAGE}/README.md.gz ${RESPX_STAGE}/changelog.gz
                 ${PROJECT_SOURCE_DIR}/packaging/copyright
           DESTINATION ${RESPX_DOC_DIR})
@@ -102,14 +116,17 @@ oscillator through the record with the exact piecewise-linear recurrence of
 Nigam and Jennings, and writes the peak absolute acceleration, relative
 velocity and relative displacement of all 33 waves into one CSV table.
 
-The package also holds an example record and a browser page that draws the
+The package also holds respx_gather, which turns strong-motion database
+files (PEER NGA AT2, K-NET and KiK-net, COSMOS V2, ESM, plain columns) into
+the program's record, an example record, and a browser page that draws the
 tables.]=])
   if(CMAKE_CROSSCOMPILING)
     # dpkg-shlibdeps cannot find the target architecture's libraries in a cross build, so the
-    # line is written by hand: the one it computes for the amd64 package. The program needs the
+    # line is written by hand: the one it computes for the amd64 package. The programs need the
     # same libraries at the same symbol versions on every architecture (libc, libm, libgcc_s,
-    # libstdc++); .ci/packages.sh checks both that and that this line still matches.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 6)")
+    # libstdc++; respx_gather's floating-point std::from_chars and std::to_chars need libstdc++6
+    # 11); .ci/packages.sh checks both that and that this line still matches.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11)")
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
       set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
     else()
