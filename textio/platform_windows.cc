@@ -250,11 +250,12 @@ void keep_own_console_window_open() {
       CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE) return;
+  // Lines typed ahead would close the window at once. Dropped before the question is shown, so
+  // that an Enter pressed after it is never dropped.
+  FlushConsoleInputBuffer(in);
   static constexpr char kAsk[] = "Press Enter to close this window.\r\n";
   DWORD done = 0;
   WriteFile(out, kAsk, sizeof kAsk - 1, &done, nullptr);
-  // Lines typed ahead would close the window at once.
-  FlushConsoleInputBuffer(in);
   char c = 0;
   while (ReadFile(in, &c, 1, &done, nullptr) && done == 1 && c != '\n') {
   }

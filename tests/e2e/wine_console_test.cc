@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
@@ -185,10 +186,15 @@ class OwnConsole {
     ASSERT_EQ(::write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
   bool running() { return ::waitpid(pid_, &status_, WNOHANG) == 0; }
+  // The program's exit status, once it has ended; -1 when it is still running a minute later
+  // (the destructor then kills it).
   int exit_status() {
-    if (!ended_) ::waitpid(pid_, &status_, 0);
-    ended_ = true;
-    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ended_ && std::chrono::steady_clock::now() < give_up) {
+      ended_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
+      if (!ended_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
  private:
