@@ -4,7 +4,8 @@
 # names              record names of any length and bytes give the tables of single runs
 # no_records         a folder without records: a message, nothing created
 # damping            refused values stop the batch before anything is made; accepted forms
-# failures           a failed record is reported with the program's report; the others go on
+# failures           a failed record is reported with the program's report, leaves no table,
+#                    and the others go on
 # other_file_system  records on a tmpfs: the table is renamed into t/, never copied
 # pinning            each job on its share of the CPUs the batch may use, CPU 0 or not
 # interrupt          SIGTERM to parallel, SIGKILL to a job, SIGTERM to the script: only complete
@@ -166,6 +167,30 @@ case_failures() {
     fail "a failed record has a table"
   fi
   expect_only_complete_tables "$folder" "failed records"
+  # A run that fails part way through its table (a full disk, an I/O error) leaves nothing under
+  # the final name either.
+  cat >"$work/partial.sh" <<EOF
+#!/usr/bin/env bash
+read -r record; read -r damping; read -r table
+if [ "\$(head -c 7 "\$record")" = partial ]; then
+  printf ' period(s)      ,Acc\r\n' >"\$table"
+  echo "fmt: No space left on device" >&2
+  exit 134
+fi
+exec "$program" <<<"\$record
+\$damping
+\$table"
+EOF
+  chmod +x "$work/partial.sh"
+  rm -rf "$folder/t" "$folder/b.csv" "$folder/empty.csv"
+  echo partial >"$folder/p.csv"
+  status=0
+  (cd "$folder" && RESPX_7WAVES=$work/partial.sh "$run_all" 0.05) 2>"$work/err" || status=$?
+  expect_status 1 "a run failing part way"
+  expect_message "No space left on device" "a run failing part way"
+  [ ! -e "$folder/t/p.csv" ] || fail "a run failing part way left its table under the final name"
+  expect_only_complete_tables "$folder" "a run failing part way"
+
   # The program missing: nothing starts.
   status=0
   (cd "$folder" && RESPX_7WAVES=$work/no-such-program "$run_all" 0.05) 2>"$work/err" || status=$?
