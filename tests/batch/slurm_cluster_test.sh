@@ -17,110 +17,13 @@ source_dir=$2
 . "$source_dir/tests/batch/batch_support.sh"
 script=$source_dir/examples/slurm_array.sh
 
-[ "$(id -u)" -eq 0 ] || skip "not root: a private munged and slurmd need root"
-tool() {  # name: its path, in /usr/sbin too (not on every PATH)
-  command -v "$1" 2>/dev/null || { [ -x "/usr/sbin/$1" ] && echo "/usr/sbin/$1"; }
-}
-for name in munged slurmctld slurmd sbatch sinfo squeue scancel; do
-  tool "$name" >/dev/null || skip "$name is missing (Debian: apt install slurm-wlm munge)"
-done
-
+# shellcheck source=tests/batch/private_slurm.sh
+. "$source_dir/tests/batch/private_slurm.sh"
+reason=$(private_slurm_unusable) && skip "$reason"
 work=$(mktemp -d)
-chmod 711 "$work"  # munged wants its socket's folder searchable by all
-daemons=()
-stop_cluster() {
-  local pid i
-  # Jobs still running (the test failed part way) are cancelled before their slurmd stops.
-  if [ ${#daemons[@]} -eq 3 ] && [ -n "$(squeue -h -o %A 2>/dev/null)" ]; then
-    # shellcheck disable=SC2046  # one job id a word
-    scancel --quiet $(squeue -h -o %A) 2>/dev/null || :
-    local deadline=$((SECONDS + 30))
-    while [ -n "$(squeue -h -o %A 2>/dev/null)" ] && [ "$SECONDS" -lt "$deadline" ]; do
-      sleep 0.1
-    done
-  fi
-  for ((i = ${#daemons[@]} - 1; i >= 0; i--)); do
-    pid=${daemons[i]}
-    kill -TERM "$pid" 2>/dev/null || :
-    wait "$pid" 2>/dev/null || :
-  done
-  rm -rf "$work"
-}
-trap stop_cluster EXIT
-
-# A TCP port nobody listens on, from /proc/net/tcp*: local address column, state 0A (LISTEN).
-free_port() {  # other ports to avoid...
-  local port
-  for ((port = 20000 + RANDOM % 30000; ; port++)); do
-    case " $* " in *" $port "*) continue ;; esac
-    awk -v p="$(printf ':%04X' "$port")" '$4 == "0A" && substr($2, length($2) - 4) == p {
-      found = 1 } END { exit !found }' /proc/net/tcp /proc/net/tcp6 2>/dev/null || break
-  done
-  echo "$port"
-}
-
-# --- munge: a key, socket, pid, seed and log of our own. It refuses root without --force.
-head -c 1024 /dev/urandom >"$work/munge.key"
-chmod 400 "$work/munge.key"
-"$(tool munged)" --foreground --force --key-file="$work/munge.key" \
-  --socket="$work/munge.socket" --pid-file="$work/munged.pid" \
-  --seed-file="$work/munged.seed" --log-file="$work/munged.log" 2>"$work/munged.err" &
-daemons+=($!)
-wait_for 20 "munged's socket" test -S "$work/munge.socket"
-
-# --- Slurm: one node as slurmd -C reports it (another count of CPUs or memory drains it).
-ctld_port=$(free_port)
-d_port=$(free_port "$ctld_port")
-node=$("$(tool slurmd)" -C | head -n 1)
-node_name=${node%% *}
-node_name=${node_name#NodeName=}
-mkdir "$work/state" "$work/spool"
-cat >"$work/slurm.conf" <<EOF
-ClusterName=respx_test
-SlurmctldHost=$node_name(127.0.0.1)
-SlurmctldPort=$ctld_port
-SlurmdPort=$d_port
-AuthType=auth/munge
-AuthInfo=socket=$work/munge.socket
-CredType=cred/munge
-SlurmUser=root
-SlurmdUser=root
-StateSaveLocation=$work/state
-SlurmdSpoolDir=$work/spool
-SlurmctldPidFile=$work/slurmctld.pid
-SlurmdPidFile=$work/slurmd.pid
-SlurmctldLogFile=$work/slurmctld.log
-SlurmdLogFile=$work/slurmd.log
-ProctrackType=proctrack/linuxproc
-TaskPlugin=task/affinity
-SelectType=select/cons_tres
-SelectTypeParameters=CR_Core
-JobAcctGatherType=jobacct_gather/none
-AccountingStorageType=accounting_storage/none
-JobCompType=jobcomp/none
-MpiDefault=none
-ReturnToService=2
-$node NodeAddr=127.0.0.1 State=UNKNOWN
-PartitionName=test Nodes=$node_name Default=YES MaxTime=INFINITE State=UP
-EOF
-export SLURM_CONF=$work/slurm.conf
-"$(tool slurmctld)" -D -f "$SLURM_CONF" 2>"$work/slurmctld.err" &
-daemons+=($!)
-"$(tool slurmd)" -D -f "$SLURM_CONF" 2>"$work/slurmd.err" &
-daemons+=($!)
-node_idle() {
-  local state
-  state=$(sinfo -h -n "$node_name" -o %t 2>/dev/null) || return 1
-  case $state in
-    idle) return 0 ;;
-    drain* | down* | fail*)
-      cat "$work"/slurm*.err >&2
-      fail "the node is $state: $(sinfo -h -R 2>/dev/null)"
-      ;;
-  esac
-  return 1
-}
-wait_for 60 "the node to be idle in sinfo" node_idle
+trap 'stop_private_slurm; rm -rf "$work"' EXIT
+start_private_slurm "$work/cluster"
+node_name=$slurm_node
 cpus=$(nproc)
 
 # --- The records: four, one of them in another folder with a long non-ASCII name.
