@@ -6,8 +6,8 @@ rem   cd /d C:\my-records
 rem   C:\respx_7waves\run_all.bat 0.05
 rem
 rem DAMPING is a fraction of critical damping written as a decimal, 0 <= DAMPING < 1 (0.05, .05),
-rem checked once before any record runs. The program is %RESPX_7WAVES%, else respx_7waves.exe
-rem beside this file, else on PATH. Run one run_all.bat per folder at a time.
+rem checked once before any record runs. The program is the one named by RESPX_7WAVES, else
+rem respx_7waves.exe beside this file, else on PATH. Run one run_all.bat per folder at a time.
 rem
 rem Each record is copied as r.csv into a folder of the batch's own inside t\
 rem (.respx-job-windows_NNNN), the program runs there with the answers r.csv, DAMPING and t.csv
@@ -23,8 +23,8 @@ rem it has parsed the line: a name with blanks, %, ^, &, ! or parentheses stays 
 rem goes through CALL (which expands % and doubles ^) or an environment variable, and no block is
 rem piped into the program (Wine's cmd does not pipe one). Inside a block every IF takes its
 rem command in parentheses: Wine's cmd loses the end of a block after a bare "if ... command".
-rem (Wine's cmd, unlike Windows', also expands %f again inside a name and crashes on a name
-rem holding "%f": such a record stops the batch there, under Wine only.)
+rem (Wine's cmd, unlike Windows', also expands %%f again inside a name and crashes on a name
+rem holding "%%f": such a record stops the batch there, under Wine only.)
 setlocal DisableDelayedExpansion
 set "me=run_all.bat"
 if "%~1"=="" goto usage
@@ -34,7 +34,7 @@ rem The damping: digits and at most one dot, at least one digit, nothing but zer
 rem at most 20 characters. Quotes become # first, so that they cannot end a quoted string here.
 set "damping=%~1"
 set "damping=%damping:"=#%"
-rem (Wine's cmd reads past the end of a string for %var:~20%: the text is padded first.)
+rem (Wine's cmd reads past the end of a text shorter than a substring's start: it is padded.)
 set "probe=%damping%####################"
 if not "%probe:~20,1%"=="#" goto bad_damping
 for /f "delims=0123456789." %%c in ("%damping%") do goto bad_damping
@@ -68,7 +68,7 @@ for /f "delims=" %%d in ('dir /b /ad /a "t\.respx-job-windows_*" 2^>nul') do (
   rmdir /s /q "t\%%d"
 )
 rem The folder is claimed by MKDIR, which fails where it exists: two batches started in the same
-rem second draw the same %RANDOM% numbers. Wine's MKDIR, MOVE and ECHO do not set ERRORLEVEL
+rem second draw the same RANDOM numbers. Wine's MKDIR, MOVE and ECHO do not set ERRORLEVEL
 rem as Windows' do, and its || and && follow ERRORLEVEL: it is cleared by "(call )" before
 rem MKDIR, and MOVE and COPY are judged by the files they leave.
 set /a tries=0
