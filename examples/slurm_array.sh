@@ -31,7 +31,10 @@
 # shellcheck disable=SC2317  # the traps' commands run on signals
 set -uo pipefail
 me=slurm_array.sh
-usage="usage: sbatch --array=1-N[%M] $me LIST DAMPING OUTDIR"
+usage="usage: sbatch --array=1-N[%M] $me LIST DAMPING OUTDIR
+  Run it without sbatch first: it checks LIST, DAMPING and OUTDIR and prints the sbatch lines.
+  Slurm's default MaxArraySize, 1001, allows N up to 1000: a longer LIST goes in chunks, each
+  with --export=ALL,RESPX_OFFSET=<lines before it>, or the limit is raised in slurm.conf."
 default_max_array_size=1001
 
 die() {  # message [status]

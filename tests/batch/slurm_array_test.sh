@@ -125,6 +125,9 @@ case_check() {
     run_outside $args
     expect_status 2 "arguments $args"
   done
+  run_outside
+  expect_status 2 "no arguments"
+  expect_in "$work/err" "MaxArraySize, 1001, allows N up to 1000" "the usage text"
   [ -z "$(ls -A "$work/tables")" ] || fail "a refused task wrote into OUTDIR"
   # A job without --array.
   status=0
