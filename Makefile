@@ -104,6 +104,7 @@ gather:
 # The cross-built suites run under their emulator (ctest starts each through it); the end-to-end
 # cases run from this host, starting the cross-built program through the emulator and comparing
 # the same bytes as for the Linux program.
+# examples/run_all.bat runs under Wine's cmd against the .exe (status 77: skipped, with its reason).
 test-windows: host-e2e
 	@$(call need,x86_64-w64-mingw32-g++-posix,$(WINDOWS_PACKAGES))
 	@$(call need,wine,$(WINE_PACKAGES))
@@ -115,6 +116,8 @@ test-windows: host-e2e
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	$(call run_e2e,$(abspath $(WINDOWS_BUILD))/bin/respx_7waves.exe,wine)
 	$(call run_gather_e2e,$(abspath $(WINDOWS_BUILD))/bin,.exe,wine)
+	bash tests/batch/run_all_bat_test.sh $(abspath $(WINDOWS_BUILD))/bin/respx_7waves.exe \
+	  $(CURDIR) || [ $$? -eq 77 ]
 
 test-arm64: host-e2e
 	@$(call need,aarch64-linux-gnu-g++,$(ARM64_PACKAGES))

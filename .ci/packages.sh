@@ -6,7 +6,7 @@
 #                   the manual page renders without warnings; lintian reports no errors. The
 #                   package is removed again however the script ends.
 #   Windows zip     unzipped into an empty folder; the .exe there, run under Wine on the record
-#                   beside it, writes the same table.
+#                   beside it, writes the same table, and so does run_all.bat beside it.
 #   arm64 package   its control data and contents match the amd64 package's, its Depends line
 #                   (written by hand) still matches the computed one, and its program needs no
 #                   newer library versions than the amd64 one.
@@ -127,14 +127,14 @@ make --no-print-directory package-windows >"$tmp/make-windows.log" 2>&1 ||
 mkdir "$tmp/zip"
 unzip -q "$zip" -d "$tmp/zip"
 folder=$tmp/zip/respx_7waves-${version}-win64
-zip_files=(respx_7waves.exe respx_gather.exe respx_gather.1 README.txt LICENSES.txt quake33.csv
-  spectra.html)
+zip_files=(respx_7waves.exe respx_gather.exe respx_gather.1 README.txt LICENSES.txt run_all.bat
+  quake33.csv spectra.html)
 for f in "${zip_files[@]}"; do
   [ -f "$folder/$f" ] || fail "$zip holds no respx_7waves-${version}-win64/$f"
 done
 [ "$(cd "$tmp/zip" && find . -type f | wc -l)" = ${#zip_files[@]} ] ||
   fail "$zip holds files beyond the ${#zip_files[@]}"
-for f in README.txt LICENSES.txt; do
+for f in README.txt LICENSES.txt run_all.bat; do
   if grep -qv $'\r$' "$folder/$f"; then fail "$f in $zip has a line not ending in CR LF"; fi
 done
 cmp "$folder/quake33.csv" examples/quake33.csv || fail "the zip's example differs from examples/"
@@ -144,6 +144,12 @@ cmp "$folder/spectra.csv" "$tmp/built/spectra.csv" || fail "the .exe's table dif
 cmp "$folder/stdout" "$tmp/built/stdout" || fail "the .exe's dialogue differs from the build's"
 (cd "$folder" && wine respx_gather.exe --version | tr -d '\r' | grep -qx "respx_gather $version") ||
   fail "respx_gather.exe --version"
+step "wine cmd /c run_all.bat"  # from a folder of records, finding the .exe beside itself
+mkdir "$tmp/records"
+cp "$folder/quake33.csv" "$tmp/records/"
+(cd "$tmp/records" && wine cmd /c "$(winepath -w "$folder/run_all.bat")" 0.05 >/dev/null) ||
+  fail "the zip's run_all.bat failed"
+cmp "$tmp/records/t/quake33.csv" "$tmp/built/spectra.csv" || fail "run_all.bat's table differs"
 
 # --- The arm64 package from the cross build.
 step "make package-arm64"

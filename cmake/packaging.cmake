@@ -8,8 +8,8 @@
 #     /usr/share/respx-7waves/examples/quake33.csv
 #     /usr/share/respx-7waves/viewer/spectra.html
 #   Windows (MinGW-w64)      respx_7waves-<version>-win64.zip     (cpack -G ZIP)
-#     respx_7waves-<version>-win64/  respx_7waves.exe, respx_gather.exe, README.txt and
-#                                    LICENSES.txt (CR LF), respx_gather.1, quake33.csv,
+#     respx_7waves-<version>-win64/  respx_7waves.exe, respx_gather.exe, README.txt, LICENSES.txt and
+#                                    run_all.bat (CR LF), respx_gather.1, quake33.csv,
 #                                    spectra.html
 #
 # Every artifact takes its version from project(). The Makefile's package targets build the
@@ -60,13 +60,16 @@ if(WIN32)
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/LICENSES-windows.txt ${RESPX_STAGE}/LICENSES.txt
                  @ONLY NEWLINE_STYLE CRLF)
+  # cmd reads a batch file with LF line ends wrongly where a label or GOTO meets a block boundary.
+  configure_file(${PROJECT_SOURCE_DIR}/examples/run_all.bat ${RESPX_STAGE}/run_all.bat
+                 @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS respx_7waves RUNTIME DESTINATION .)
   if(TARGET respx_gather)  # the package targets require it (RESPX_REQUIRE_GATHER)
     configure_file(${PROJECT_SOURCE_DIR}/docs/respx_gather.1 ${RESPX_STAGE}/respx_gather.1 @ONLY)
     install(TARGETS respx_gather RUNTIME DESTINATION .)
     install(FILES ${RESPX_STAGE}/respx_gather.1 DESTINATION .)
   endif()
-  install(FILES ${RESPX_STAGE}/README.txt ${RESPX_STAGE}/LICENSES.txt
+  install(FILES ${RESPX_STAGE}/README.txt ${RESPX_STAGE}/LICENSES.txt ${RESPX_STAGE}/run_all.bat
                 ${PROJECT_SOURCE_DIR}/examples/quake33.csv
                 ${PROJECT_SOURCE_DIR}/viewer/spectra.html
           DESTINATION .)
