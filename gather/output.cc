@@ -10,12 +10,6 @@
 namespace gather {
 namespace {
 
-#if defined(_WIN32)
-constexpr std::string_view kFolderSeparators = "/\\";
-#else
-constexpr std::string_view kFolderSeparators = "/";
-#endif
-
 constexpr std::string_view kLineEnd = "\r\n";
 
 // The position of the extension's dot in the file name part of `path`, or npos.

@@ -13,12 +13,6 @@
 namespace gather {
 namespace {
 
-#if defined(_WIN32)
-constexpr std::string_view kFolderSeparators = "/\\";
-#else
-constexpr std::string_view kFolderSeparators = "/";
-#endif
-
 std::string_view file_name(std::string_view path) {
   const std::size_t slash = path.find_last_of(kFolderSeparators);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);

@@ -15,6 +15,13 @@
 
 namespace gather {
 
+// What ends a folder in a path: Windows takes the backslash too.
+#if defined(_WIN32)
+inline constexpr std::string_view kFolderSeparators = "/\\";
+#else
+inline constexpr std::string_view kFolderSeparators = "/";
+#endif
+
 // Line i of the result is line i + 1 of the file.
 std::vector<std::string_view> split_lines(std::string_view content);
 std::vector<std::string_view> fields(std::string_view line, std::string_view separators);
