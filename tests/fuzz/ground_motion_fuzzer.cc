@@ -3,9 +3,10 @@
 //
 // Findings besides crashes, overruns and leaks: a report other than the ones ground-motion input
 // gives for bad input (a value that is not a number, a bad repeat count, a file that ends inside
-// the header, more rows than the arrays hold), unit 11 left connected, a sample count outside
-// 0..33000, dt other than time(2) - time(1), any value stored beyond the row after the last one
-// counted, and a console line other than " nn and DT= <nn> ...".
+// the header, more rows than the arrays hold, a time step not above 0, CR-only line ends), unit 11
+// left connected, a sample count outside 0..33000, dt other than time(2) - time(1), any value
+// stored beyond the row after the last one counted, and a console line other than " nn and DT= <nn>
+// ...".
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "spectrum/ground_motion.h"
 #include "spectrum/limits.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "textio/error.h"
 #include "textio/unit.h"
 
 namespace {
@@ -34,6 +36,12 @@ float g_ddy[kMaxWaves][kMaxSamples];
 bool expected_report(const FatalEnd& end) {
   if (end.n == 0) {
     return end.word.find(" has more than 33000 data rows") != std::string::npos;
+  }
+  if (end.n == static_cast<int>(textio::Error::time_step_not_positive)) {
+    return end.word.rfind("time step ", 0) == 0;
+  }
+  if (end.n == static_cast<int>(textio::Error::cr_only_line_ends)) {
+    return end.word == "record input";
   }
   struct Report {
     int n;
