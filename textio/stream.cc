@@ -9,7 +9,7 @@ namespace textio {
 void stream_ungetc(StreamState& s, int c) {
   if (c == EOF) return;
   s.pushed = c;
-  s.pushed_bytes = (c == '\n' && s.last_crlf) ? 2 : 1;
+  s.pushed_bytes = (c == '\n' && s.last == StreamState::Last::crlf) ? 2 : 1;
 }
 
 void stream_forget_push_back(StreamState& s) {
@@ -18,7 +18,11 @@ void stream_forget_push_back(StreamState& s) {
   s.ahead_count = 0;
 }
 
-int stream_end_mark(StreamState& s) {
+namespace {
+
+// After an end-of-input mark at the start of a line: EOF when a line end or nothing follows it
+// (the stream then stays ended), else the mark itself as data.
+int end_mark(StreamState& s) {
   const int next = stream_next_byte(s);
   if (next == '\r') {
     const int after = stream_next_byte(s);
@@ -37,6 +41,35 @@ int stream_end_mark(StreamState& s) {
   }
   stream_give_back(s, next);
   return kEndOfInputMark;
+}
+
+}  // namespace
+
+int stream_control_character(StreamState& s, int c) {
+  using Last = StreamState::Last;
+  if (c == '\r') {
+    const int next = stream_next_byte(s);
+    if (next == '\n') {
+      s.last = Last::crlf;
+      return '\n';
+    }
+    stream_give_back(s, next);
+    s.lone_cr = true;
+  } else if (c == kEndOfInputMark && s.last != Last::other) {
+    c = end_mark(s);
+  }
+  s.last = c == '\n' ? Last::lf : Last::other;
+  return c;
+}
+
+int stream_getc_after_look_ahead(StreamState& s) {
+  if (s.ended) return EOF;
+  const int c = stream_next_byte(s);
+  if (c > kEndOfInputMark) {
+    s.last = StreamState::Last::other;
+    return c;
+  }
+  return stream_control_character(s, c);
 }
 
 bool stream_read_error(const StreamState& s) { return std::ferror(s.file) != 0; }

@@ -25,10 +25,11 @@ struct StreamState {
   // for (2 for a line end read as CR LF), so that positions stay exact.
   int pushed = -1;
   int pushed_bytes = 0;
-  bool last_crlf = false;  // the last character read was a line end stored as CR LF
-  bool lone_cr = false;    // a CR that no LF followed was read
-  bool line_start = true;  // the next byte read from the file starts a line
-  bool ended = false;      // an end-of-input mark was met: EOF from here on
+  // What the last character read was: a line end stored as LF or as CR LF (the next byte starts a
+  // line), or anything else. One field, so that an ordinary character costs one store.
+  enum class Last : unsigned char { other, lf, crlf } last = Last::lf;
+  bool lone_cr = false;  // a CR that no LF followed was read
+  bool ended = false;    // an end-of-input mark was met: EOF from here on
   // Bytes read from the file to see what follows a CR or an end-of-input mark and given back,
   // the next one last: the C library promises only one byte of its own push-back.
   unsigned char ahead[2] = {};
@@ -46,9 +47,10 @@ inline void stream_give_back(StreamState& s, int c) {
   if (c != EOF) s.ahead[s.ahead_count++] = static_cast<unsigned char>(c);
 }
 
-// After an end-of-input mark at the start of a line: EOF when a line end or nothing follows it
-// (the stream then stays ended), else the mark itself as data.
-int stream_end_mark(StreamState& s);
+// The slow paths of stream_getc: a byte up to 0x1A (or EOF) just read, whose meaning may depend on
+// what follows it; and reading while bytes looked at are given back, or after an end mark.
+int stream_control_character(StreamState& s, int c);
+int stream_getc_after_look_ahead(StreamState& s);
 
 // Next character ('\n' for a line end), or EOF at the end of the file or on a read error (tell
 // them apart with stream_read_error).
@@ -59,25 +61,15 @@ inline int stream_getc(StreamState& s) {
     s.pushed_bytes = 0;
     return c;
   }
-  if (s.ended) return EOF;
-  s.last_crlf = false;
-  int c = stream_next_byte(s);
-  if (c == '\r') {
-    const int next = stream_next_byte(s);
-    if (next == '\n') {
-      s.last_crlf = true;
-      c = '\n';
-    } else {
-      stream_give_back(s, next);
-      s.lone_cr = true;
-    }
-  } else if (c == kEndOfInputMark && s.line_start) {
-    c = stream_end_mark(s);
+  if (s.ahead_count > 0 || s.ended) return stream_getc_after_look_ahead(s);
+  const int c = platform::read_byte(s.file);
+  // Everything above 0x1A is an ordinary character: the one test most bytes of a record take.
+  if (c > kEndOfInputMark) {
+    s.last = StreamState::Last::other;
+    return c;
   }
-  s.line_start = c == '\n';
-  return c;
+  return stream_control_character(s, c);
 }
-
 // Pushes back the character just read. Only one character may be pending; pushing back EOF does
 // nothing.
 void stream_ungetc(StreamState& s, int c);
