@@ -20,6 +20,15 @@ void stream_forget_push_back(StreamState& s) {
 
 namespace {
 
+// The next byte of the file, or EOF, taking the bytes given back first.
+int stream_next_byte(StreamState& s) {
+  if (s.ahead_count > 0) return s.ahead[--s.ahead_count];
+  return platform::read_byte(s.file);
+}
+void stream_give_back(StreamState& s, int c) {
+  if (c != EOF) s.ahead[s.ahead_count++] = static_cast<unsigned char>(c);
+}
+
 // After an end-of-input mark at the start of a line: EOF when a line end or nothing follows it
 // (the stream then stays ended), else the mark itself as data.
 int end_mark(StreamState& s) {

@@ -38,15 +38,6 @@ struct StreamState {
 
 inline constexpr int kEndOfInputMark = 0x1A;
 
-// The next byte of the file, or EOF, taking the bytes given back first.
-inline int stream_next_byte(StreamState& s) {
-  if (s.ahead_count > 0) return s.ahead[--s.ahead_count];
-  return platform::read_byte(s.file);
-}
-inline void stream_give_back(StreamState& s, int c) {
-  if (c != EOF) s.ahead[s.ahead_count++] = static_cast<unsigned char>(c);
-}
-
 // The slow paths of stream_getc: a byte up to 0x1A (or EOF) just read, whose meaning may depend on
 // what follows it; and reading while bytes looked at are given back, or after an end mark.
 int stream_control_character(StreamState& s, int c);
